@@ -1,0 +1,18 @@
+// Virtual time of the machine, counted in cycles of the PIT input clock.
+#pragma once
+#include <cstdint>
+
+namespace vormix::platform {
+
+inline constexpr uint64_t PIT_HZ = 1193182;
+// Timer channel 0 runs at its BIOS rate: one interrupt every 65,536 input cycles (18.2065 Hz).
+inline constexpr uint64_t TICK_CYCLES = 65536;
+inline constexpr uint64_t RETRACES_PER_SECOND = 60;
+
+// Retrace k (k = 1, 2, ...) begins at this cycle; display period k ends there.
+constexpr uint64_t retrace_start(uint64_t k) { return k * PIT_HZ / RETRACES_PER_SECOND; }
+
+// Number of retraces that have begun at or before `cycles`.
+constexpr uint64_t retraces_at(uint64_t cycles) { return cycles * RETRACES_PER_SECOND / PIT_HZ; }
+
+}  // namespace vormix::platform

@@ -1,0 +1,33 @@
+// DOS file calls on drive C:, which is one host directory (the DOS directory). Nothing outside
+// that directory can be named.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vormix::platform {
+
+inline constexpr int DOS_MAX_HANDLES = 8;
+
+struct DosFiles {
+  std::string root;               // host directory that is C:\ ; empty: no drive at all
+  uint8_t current_drive = 2;      // 0 = A:, 2 = C:
+  std::string current_directory;  // DOS form without drive and leading backslash; "" = root
+  std::array<std::FILE*, DOS_MAX_HANDLES> handles{};
+};
+
+// Each returns false where DOS would set the carry flag.
+bool dos_get_current_drive(DosFiles& dos, uint8_t& drive);                    // 19h
+bool dos_get_current_directory(DosFiles& dos, char* buffer64);                // 47h, DL=0
+bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle);  // 3Dh
+bool dos_seek(DosFiles& dos, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position);  // 42h
+bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint16_t& done);   // 3Fh
+bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
+bool dos_close(DosFiles& dos, uint16_t handle);                               // 3Eh
+void dos_close_all(DosFiles& dos);
+
+// The host path a DOS path names inside the root, or "" when it names nothing there.
+std::string dos_host_path(const DosFiles& dos, const char* path);
+
+}  // namespace vormix::platform
