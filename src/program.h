@@ -106,6 +106,8 @@ struct Program {
   PlayLoopState loop;
   Phase phase = Phase::startup;
   int16_t player_count = 0;
+  // A frontend's way past the first title: 0, 1 or 2 starts that game at once; -1 shows the title.
+  int16_t start_game = -1;
 };
 
 // 16-bit wrap-around arithmetic, as the machine's registers do it.

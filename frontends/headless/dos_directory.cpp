@@ -1,0 +1,76 @@
+#include "headless/dos_directory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vormix::frontend {
+namespace fs = std::filesystem;
+
+std::string default_data_directory() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vormix-man";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/vormix-man";
+  return "";
+}
+
+std::string fresh_program_file(int16_t high_score) {
+  // MZ header of two paragraphs, then MOV AX,4C00h / INT 21h: the program just exits.
+  const unsigned char code[] = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  const unsigned image = 32 + sizeof code;  // the load image the header declares
+  unsigned char header[32] = {'M', 'Z'};
+  header[2] = static_cast<unsigned char>(image % 512);
+  header[4] = static_cast<unsigned char>((image + 511) / 512);
+  header[8] = 2;     // header size in paragraphs
+  header[10] = 0x10;  // minimum extra paragraphs
+  header[12] = 0xFF;  // maximum extra paragraphs
+  header[13] = 0xFF;
+  header[16] = 0x00;  // SP
+  header[17] = 0x01;
+  header[24] = 0x1C;  // relocation table offset
+  std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(code), sizeof code);
+  const uint16_t word = static_cast<uint16_t>(high_score);
+  bytes.push_back(static_cast<char>(word & 0xFF));
+  bytes.push_back(static_cast<char>(word >> 8));
+  return bytes;
+}
+
+bool prepare_data_directory(const std::string& dir, std::string& error) {
+  if (dir.empty()) {
+    error = "no home directory to keep scores in";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    error = "cannot create " + dir;
+    return false;
+  }
+  const fs::path file = fs::path(dir) / "VORMIX.EXE";
+  if (fs::exists(fs::symlink_status(file, ec))) return true;
+  // Written beside the final name and moved into place, so no half-written file is ever seen.
+  const fs::path temp = fs::path(dir) / "VORMIX.EXE.new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    const std::string bytes = fresh_program_file(10);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      error = "cannot write " + file.string();
+      return false;
+    }
+  }
+  fs::rename(temp, file, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vormix::frontend

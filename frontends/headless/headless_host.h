@@ -1,0 +1,20 @@
+// The host of a headless run: no window, no sound, no sleeping.
+#pragma once
+#include "headless/session.h"
+#include "platform/host.h"
+
+namespace vormix::frontend {
+
+struct HeadlessHost final : platform::Host {
+  HeadlessHost(Session& s, const Options& o) : session(s), options(o) {}
+  void before_advance(platform::Machine& m, uint64_t target) override;
+  void halting(platform::Machine& m) override;
+
+  Session& session;
+  const Options& options;
+};
+
+// A whole headless run; returns the exit status.
+int run_headless(const Options& options);
+
+}  // namespace vormix::frontend

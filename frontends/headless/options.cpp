@@ -1,0 +1,64 @@
+#include "headless/options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace vormix::frontend {
+
+ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
+  CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
+  app.set_version_flag("--version", "vormix 1.0.0");
+  app.allow_extras(false);
+  app.positionals_at_end(false);
+
+  std::string dir;
+  std::string keys;
+  int seed = -1;
+  long long frames = -1;
+  app.add_option("--dir", dir,
+                 "the DOS directory, where VORMIX.EXE is looked for (must exist); without it the user data "
+                 "directory, created on first run with a fresh VORMIX.EXE")
+      ->type_name("DIR");
+  app.add_flag("--headless", options.headless, "no window and no sound; virtual time runs as fast as it can");
+  app.add_option("--seed", seed, "random seed N (0..65535) instead of the clock's low 16 bits")
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--keys", keys,
+                 "scripted key presses: comma-separated RETRACE:KEY items (display periods since start-up; "
+                 "KEY: up down left right kp8 kp2 kp4 kp6 enter esc space backspace tab pgup pgdn home end "
+                 "ins del f1..f10, or one printable character)")
+      ->type_name("LIST");
+  app.add_option("--frames", frames, "end after N display periods, as a closed window would")
+      ->type_name("N")
+      ->check(CLI::Range(0LL, 1'000'000'000'000LL));
+  app.add_option("--screenshot", options.screenshot, "write the picture on display at the end as a 320x200 PNG")
+      ->type_name("FILE");
+  app.add_option("--dump-state", options.dump_state, "write the program's state at the end as JSON")
+      ->type_name("FILE");
+  app.add_option("--start", options.start, "skip the first title: start a demonstration (0), one-player (1) or "
+                                           "two-player (2) game at once")
+      ->type_name("0|1|2")
+      ->check(CLI::Range(0, 2));
+  app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
+      ->type_name("ARG ...");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    message = app.help();
+    return ParseOutcome::done;
+  } catch (const CLI::CallForVersion&) {
+    message = "vormix 1.0.0\n";
+    return ParseOutcome::done;
+  } catch (const CLI::ParseError& e) {
+    message = e.what();
+    return ParseOutcome::usage_error;
+  }
+  if (!app.get_option("--dir")->empty()) options.dir = dir;
+  if (seed >= 0) options.seed = static_cast<uint16_t>(seed);
+  if (frames >= 0) options.frames = static_cast<uint64_t>(frames);
+  if (!app.get_option("--keys")->empty() && !parse_key_script(keys, options.keys, message))
+    return ParseOutcome::usage_error;
+  return ParseOutcome::run;
+}
+
+}  // namespace vormix::frontend

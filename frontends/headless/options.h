@@ -1,0 +1,30 @@
+// The command line of the vormix program.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless/key_script.h"
+
+namespace vormix::frontend {
+
+struct Options {
+  std::vector<std::string> dos_args;  // the DOS command line
+  std::optional<std::string> dir;
+  bool headless = false;
+  std::optional<uint16_t> seed;
+  std::vector<ScriptedKey> keys;
+  std::optional<uint64_t> frames;
+  std::string screenshot;
+  std::string dump_state;
+  int start = -1;  // 0, 1 or 2: that game at once instead of the first title
+};
+
+enum class ParseOutcome { run, done, usage_error };
+
+// Parses argv. `done`: --help or --version printed into `message`; `usage_error`: `message` is
+// one line naming what is wrong.
+ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message);
+
+}  // namespace vormix::frontend

@@ -1,0 +1,44 @@
+#include "headless/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace vormix::frontend {
+
+bool write_rgb_png(const std::string& path, const unsigned char* rgb, int width, int height) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+bool write_screen_png(const platform::Ega& ega, const std::string& path, int scale) {
+  constexpr int W = platform::SCREEN_WIDTH;
+  constexpr int H = platform::SCREEN_HEIGHT;
+  std::vector<unsigned char> rgb(W * H * 3);
+  platform::ega_render_rgb(ega, rgb.data());
+  if (scale <= 1) return write_rgb_png(path, rgb.data(), W, H);
+  std::vector<unsigned char> big(static_cast<size_t>(W * scale) * H * scale * 3);
+  for (int y = 0; y < H * scale; ++y)
+    for (int x = 0; x < W * scale; ++x)
+      for (int c = 0; c < 3; ++c)
+        big[(static_cast<size_t>(y) * W * scale + x) * 3 + c] = rgb[((y / scale) * W + x / scale) * 3 + c];
+  return write_rgb_png(path, big.data(), W * scale, H * scale);
+}
+
+}  // namespace vormix::frontend

@@ -1,0 +1,85 @@
+#include "headless/session.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "headless/dos_directory.h"
+#include "headless/png_writer.h"
+#include "headless/state_dump.h"
+#include "shell/driver.h"
+
+namespace vormix::frontend {
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
+
+}  // namespace
+
+void install_stop_signals() {
+  std::signal(SIGINT, on_stop_signal);
+  std::signal(SIGTERM, on_stop_signal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, on_stop_signal);
+#endif
+}
+
+bool stop_requested() { return stop_signal != 0; }
+
+bool open_session(Session& s, const Options& options, std::string& error, int& status) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (options.dir) {
+    if (!fs::is_directory(*options.dir, ec)) {
+      error = "--dir " + *options.dir + ": " + (fs::exists(*options.dir, ec) ? "not a directory" : "no such directory");
+      status = 2;
+      return false;
+    }
+    s.dos_directory = *options.dir;
+  } else {
+    s.dos_directory = default_data_directory();
+    std::string why;
+    if (!prepare_data_directory(s.dos_directory, why)) {
+      error = "vormix: " + why + "; scores will not be kept";
+      status = 0;
+    }
+  }
+  s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
+  Program& p = *s.program;
+  platform::machine_reset(p.machine);
+  p.machine.dos.root = s.dos_directory;
+  p.start_game = static_cast<int16_t>(options.start);
+  return true;
+}
+
+void queue_script(Session& s, const Options& options) {
+  platform::Machine& m = s.program->machine;
+  for (const ScriptedKey& key : options.keys) platform::machine_queue_key(m, platform::retrace_start(key.retrace), key.key);
+  if (options.frames) platform::machine_queue_end(m, platform::retrace_start(*options.frames));
+}
+
+void capture_end(Session& s, const Options& options) {
+  if (s.end_captured) return;
+  s.end_captured = true;
+  const Program& p = *s.program;
+  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot))
+    std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
+  if (!options.dump_state.empty()) {
+    std::ofstream out(options.dump_state);
+    out << state_json(p).dump(2) << '\n';
+    if (!out) std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+  }
+}
+
+void run_session(Session& s, const Options& options) {
+  run_program(*s.program, options.dos_args, s.seed);
+  capture_end(s, options);
+}
+
+std::string final_text(const Session& s, bool ansi) { return platform::text_render(s.program->machine.text, ansi); }
+
+}  // namespace vormix::frontend

@@ -1,0 +1,35 @@
+// What every frontend does around a run: the DOS directory, the seed, the program itself, and
+// the screenshot, state dump and text screen at its end.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "headless/options.h"
+#include "program.h"
+
+namespace vormix::frontend {
+
+struct Session {
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  std::string dos_directory;
+  uint16_t seed = 0;
+  bool end_captured = false;
+};
+
+// Checks the options that touch the host (the DOS directory) and prepares the program. On
+// failure returns false with one line in `error` and the exit status in `status`.
+bool open_session(Session& s, const Options& options, std::string& error, int& status);
+// Queues the scripted keys and the --frames end into the machine.
+void queue_script(Session& s, const Options& options);
+// The screenshot and the state dump of the moment the run ends; only the first call counts.
+void capture_end(Session& s, const Options& options);
+// Runs the program to its end; the machine's host must be set.
+void run_session(Session& s, const Options& options);
+// The text screen left behind, for standard output.
+std::string final_text(const Session& s, bool ansi);
+
+// Termination signals end the run cleanly: the host polls this between waits.
+void install_stop_signals();
+bool stop_requested();
+
+}  // namespace vormix::frontend
