@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the optimised game and starts it; arguments go to vormix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" --target vormix
+exec build/release/vormix "$@"

@@ -1,0 +1,141 @@
+// The vormix program run headless, as a user would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "headless/dos_directory.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result run(const std::string& args) {
+  const std::string err_file = fs::temp_directory_path() / ("vormix-err-" + std::to_string(getpid()));
+  const std::string command = std::string(VORMIX_BINARY) + " " + args + " 2>" + err_file;
+  Result r;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buf{};
+  size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(err_file);
+  r.err.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(err_file);
+  return r;
+}
+
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vormix-run-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void put_program_file(int16_t score) {
+    std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << vormix::frontend::fresh_program_file(score);
+  }
+  std::string d() const { return "--headless --dir " + dir.string(); }
+  nlohmann::json dump(const std::string& name) {
+    std::ifstream in(dir / name);
+    return nlohmann::json::parse(in);
+  }
+  fs::path dir;
+};
+
+TEST_F(Headless, MissingProgramFilePrintsTheNotFoundLineOnTheSecondRow) {
+  const Result r = run(d() + " --seed 1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\nPlease run VORMIX MAN from directory in which VORMIX.EXE is located\n");
+}
+
+TEST_F(Headless, QuitOnTheTitlePrintsTheClosingNotice) {
+  put_program_file(10);
+  const Result r = run(d() + " --seed 1 --keys 30:q");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("THANK YOU FOR PLAYING VORMIX MAN"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\u2554"), std::string::npos) << "box characters as UTF-8";
+}
+
+TEST_F(Headless, SameSeedAndKeysGiveTheSameStateTwice) {
+  put_program_file(10);
+  const std::string args = d() + " --seed 4321 --keys 100:1,400:up,500:left,900:down --frames 1500 --dump-state ";
+  ASSERT_EQ(run(args + (dir / "a.json").string()).status, 0);
+  ASSERT_EQ(run(args + (dir / "b.json").string()).status, 0);
+  const auto a = dump("a.json");
+  const auto b = dump("b.json");
+  EXPECT_EQ(a["state_hash"], b["state_hash"]);
+  EXPECT_EQ(a["retraces"], 1500);
+  EXPECT_EQ(a["phase"], "game");
+  EXPECT_EQ(a["player_count"], 1);
+  put_program_file(10);
+  ASSERT_EQ(run(d() + " --seed 4322 --keys 100:1,400:up,500:left,900:down --frames 1500 --dump-state " +
+                (dir / "c.json").string())
+                .status,
+            0);
+  EXPECT_NE(dump("c.json")["state_hash"], a["state_hash"]) << "another seed plays another game";
+}
+
+TEST_F(Headless, ScreenshotIsAPngOfTheShownPicture) {
+  put_program_file(10);
+  const std::string png = (dir / "shot.png").string();
+  ASSERT_EQ(run(d() + " --seed 1 --frames 60 --screenshot " + png).status, 0);
+  std::ifstream in(png, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(Headless, BadOptionsExitWithStatusTwoAndOneLine) {
+  put_program_file(10);
+  const std::string file = (dir / "file").string();
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string args;
+    std::string names;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"--seed 65536", "65536"},
+      {"--seed -1", "-1"},
+      {"--seed x", "x"},
+      {"--keys 10", "10"},
+      {"--keys 10:nokey", "nokey"},
+      {"--frames abc", "abc"},
+      {"--start 3", "3"},
+      {"--dir " + (dir / "nowhere").string(), "nowhere"},
+      {"--dir " + file, "not a directory"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run("--headless " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST_F(Headless, FirstRunCreatesTheDataDirectoryWithAFreshProgramFile) {
+  const std::string env = "XDG_DATA_HOME=" + dir.string() + " ";
+  const std::string command = env + VORMIX_BINARY + " --headless --seed 1 --keys 10:q >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const fs::path file = dir / "vormix-man" / "VORMIX.EXE";
+  ASSERT_TRUE(fs::is_regular_file(file));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), vormix::frontend::fresh_program_file(10));
+}
+
+}  // namespace

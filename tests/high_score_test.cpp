@@ -1,0 +1,108 @@
+#include "shell/high_score.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_support.h"
+
+namespace vormix {
+namespace {
+namespace fs = std::filesystem;
+
+class HighScoreStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vormix-hs-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    p->machine.dos.root = dir.string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir / "VORMIX.EXE", fs::perms::owner_all, ec);
+    fs::remove_all(dir, ec);
+  }
+  void write_file(const std::string& bytes, const fs::path& where) {
+    std::ofstream(where, std::ios::binary) << bytes;
+  }
+  std::string read_file(const fs::path& where) {
+    std::ifstream in(where, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::unique_ptr<Program> p = testing::make_program();
+  fs::path dir;
+};
+
+TEST_F(HighScoreStore, ReadsTheLastTwoBytesLittleEndian) {
+  write_file(std::string("MZ....") + "\x80\x26", dir / "VORMIX.EXE");
+  read_high_score(*p);
+  EXPECT_EQ(p->game.high_score, 9856);
+  EXPECT_STREQ(p->shell.high_score_path.data(), "C:\\VORMIX.EXE");
+}
+
+TEST_F(HighScoreStore, PathInASubdirectoryGetsOneSeparator) {
+  fs::create_directories(dir / "GAMES" / "ARCADE");
+  write_file(std::string("MZ") + "\x05\x00", dir / "GAMES" / "ARCADE" / "VORMIX.EXE");
+  p->machine.dos.current_directory = "GAMES\\ARCADE";
+  read_high_score(*p);
+  EXPECT_STREQ(p->shell.high_score_path.data(), "C:\\GAMES\\ARCADE\\VORMIX.EXE");
+  EXPECT_EQ(p->game.high_score, 5);
+}
+
+TEST_F(HighScoreStore, WriteChangesOnlyTheLastTwoBytes) {
+  const std::string body = "MZ-some-program-bytes-";
+  write_file(body + "\x0A\x00", dir / "VORMIX.EXE");
+  read_high_score(*p);
+  p->game.high_score = 0x1234;
+  write_high_score(*p);
+  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), body + "\x34\x12");
+}
+
+TEST_F(HighScoreStore, NegativeStoredWordReadsAsNegative) {
+  write_file(std::string("MZ") + "\x00\x80", dir / "VORMIX.EXE");
+  read_high_score(*p);
+  EXPECT_EQ(p->game.high_score, -32768);
+}
+
+TEST_F(HighScoreStore, MissingShortOrDirectoryFilesChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"missing", [] {}},
+      {"empty", [&] { write_file("", dir / "VORMIX.EXE"); }},
+      {"one byte", [&] { write_file("M", dir / "VORMIX.EXE"); }},
+      {"directory", [&] { fs::create_directories(dir / "VORMIX.EXE"); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "VORMIX.EXE");
+    c.make();
+    auto q = testing::make_program();
+    q->machine.dos.root = dir.string();
+    read_high_score(*q);
+    EXPECT_EQ(q->game.high_score, 10) << c.what;
+    q->game.high_score = 999;
+    write_high_score(*q);
+    if (fs::is_regular_file(dir / "VORMIX.EXE")) EXPECT_LE(fs::file_size(dir / "VORMIX.EXE"), 1u) << c.what;
+    if (std::string(c.what) == "missing") EXPECT_FALSE(fs::exists(dir / "VORMIX.EXE")) << "never created";
+  }
+}
+
+TEST_F(HighScoreStore, ReadOnlyFileIsReadButNotWritten) {
+  write_file(std::string("MZ") + "\x2A\x00", dir / "VORMIX.EXE");
+  fs::permissions(dir / "VORMIX.EXE", fs::perms::owner_read);
+  read_high_score(*p);
+  EXPECT_EQ(p->game.high_score, 42);
+  p->game.high_score = 500;
+  write_high_score(*p);
+  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), std::string("MZ") + "\x2A\x00");
+}
+
+}  // namespace
+}  // namespace vormix

@@ -1,0 +1,89 @@
+#include "shell/timer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "test_support.h"
+
+namespace vormix {
+namespace {
+
+using platform::TICK_CYCLES;
+
+class TunePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override { install_timer_handler(*p); }
+  void run_ticks(uint64_t n) { platform::machine_run_until(p->machine, p->machine.next_tick + (n - 1) * TICK_CYCLES); }
+  // The divisor sounding now, or 0 when silent.
+  uint16_t sounding() const {
+    const auto& c = p->machine.speaker.changes;
+    if (c.empty() || !c.back().on) return 0;
+    return c.back().divisor;
+  }
+  std::unique_ptr<Program> p = testing::make_program();
+};
+
+TEST_F(TunePlayer, LevelTunePlaysItsSeventeenNotesInFortySevenTicks) {
+  start_tune(*p, data::TUNE_LEVEL_START);
+  run_ticks(1);
+  EXPECT_EQ(sounding(), 2416);
+  EXPECT_NEAR(platform::speaker_frequency(2416), 493.9, 0.05);
+  run_ticks(46);
+  EXPECT_NE(sounding(), 0) << "the last note still sounds in tick 47";
+  EXPECT_FALSE(tune_finished(*p) && p->shell.note_ticks_left != 0);
+  run_ticks(1);
+  EXPECT_EQ(sounding(), 0);
+  EXPECT_TRUE(tune_finished(*p));
+}
+
+TEST_F(TunePlayer, NewTuneWaitsForTheNoteUnderWay) {
+  start_tune(*p, data::TUNE_LEVEL_START);
+  run_ticks(1);  // note 1 (3 ticks) starts
+  start_tune(*p, data::TUNE_BONUS);
+  run_ticks(2);
+  EXPECT_EQ(sounding(), 2416) << "the rest of the level note runs first";
+  run_ticks(1);
+  EXPECT_EQ(sounding(), 2282) << "then the bonus tune from its first note";
+  EXPECT_EQ(p->shell.tune_base, data::TUNE_BONUS);
+}
+
+TEST_F(TunePlayer, IdlePlayerKeepsTheSpeakerOffEveryTick) {
+  run_ticks(5);
+  EXPECT_EQ(platform::port_in(p->machine, 0x61) & 3, 0);
+  EXPECT_TRUE(p->machine.speaker.changes.empty());
+  EXPECT_TRUE(tune_finished(*p));
+}
+
+TEST_F(TunePlayer, DotTuneOnlyFinishesAfterItsSecondFetch) {
+  start_tune(*p, data::TUNE_DOT);
+  EXPECT_FALSE(tune_finished(*p));
+  run_ticks(1);
+  EXPECT_FALSE(tune_finished(*p));
+  run_ticks(1);
+  EXPECT_TRUE(tune_finished(*p)) << "both notes fetched; the second may still sound";
+  EXPECT_EQ(sounding(), 3419);
+}
+
+TEST_F(TunePlayer, RemovingTheHandlerSilencesAtOnceAndRestoresTheVector) {
+  const platform::InterruptVector bios = p->shell.old_timer_vector;
+  start_tune(*p, data::TUNE_DEATH);
+  run_ticks(1);
+  ASSERT_NE(sounding(), 0);
+  remove_timer_handler(*p);
+  EXPECT_EQ(sounding(), 0);
+  EXPECT_EQ(platform::dos_get_vector(p->machine, 8), bios);
+  const uint32_t before = p->machine.bios_tick_count;
+  run_ticks(3);
+  EXPECT_EQ(p->machine.bios_tick_count, before + 3) << "the BIOS handler keeps the time of day";
+}
+
+TEST_F(TunePlayer, EveryTickIsPassedOnToTheBiosHandler) {
+  const uint32_t before = p->machine.bios_tick_count;
+  p->shell.tick_countdown = 3;
+  run_ticks(5);
+  EXPECT_EQ(p->machine.bios_tick_count, before + 5);
+  EXPECT_EQ(p->shell.tick_countdown, 0);
+}
+
+}  // namespace
+}  // namespace vormix
