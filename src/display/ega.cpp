@@ -1,0 +1,78 @@
+// The drawing primitives, written through the Graphics Controller exactly as on the card: colour
+// painting with Set/Reset and the Bit Mask over read-and-write cycles, erasing with write-mode-1
+// latch copies. Every routine leaves the standing register values as it found them.
+#include "display/ega.h"
+
+#include "platform/ega.h"
+#include "platform/machine.h"
+
+namespace vormix {
+
+using namespace platform;
+
+void gc_write(Program& p, uint8_t index, uint8_t value) {
+  ega_out_gc(p.machine.ega, static_cast<uint16_t>(index | value << 8));
+}
+
+void enter_graphics_mode(Program& p) {
+  machine_set_video_mode(p.machine, 0x0D);
+  gc_write(p, GC_GRAPHICS_MODE, 0);
+  gc_write(p, GC_READ_MAP_SELECT, 3);
+  gc_write(p, GC_ENABLE_SET_RESET, 0x0F);
+  gc_write(p, GC_DATA_ROTATE, 0);
+  p.game.drawing_page = PAGE_0;
+}
+
+void leave_graphics_mode(Program& p) {
+  gc_write(p, GC_SET_RESET, 0);
+  gc_write(p, GC_ENABLE_SET_RESET, 0);
+  gc_write(p, GC_DATA_ROTATE, 0);
+  gc_write(p, GC_BIT_MASK, 0xFF);
+  machine_set_video_mode(p.machine, 0x03);
+}
+
+void paint_mask(Program& p, uint8_t colour, const data::Mask16& mask, uint16_t offset, uint16_t segment) {
+  Ega& ega = p.machine.ega;
+  gc_write(p, GC_SET_RESET, colour);
+  for (int r = 0; r < 16; ++r) {
+    const auto at = static_cast<uint16_t>(offset + 40 * r);
+    gc_write(p, GC_BIT_MASK, mask.bytes[2 * r]);
+    ega_read_write(ega, segment, at, 0);
+    gc_write(p, GC_BIT_MASK, mask.bytes[2 * r + 1]);
+    ega_read_write(ega, segment, static_cast<uint16_t>(at + 1), 0);
+  }
+}
+
+void restore_block(Program& p, int actor, uint16_t offset, uint16_t segment) {
+  Ega& ega = p.machine.ega;
+  const uint16_t source = p.game.background_page;
+  const int width = (actor != NO_ACTOR && p.actors.shift[actor] != 0) ? 3 : 2;
+  for (int r = 0; r < 16; ++r) {
+    const auto row = static_cast<uint16_t>(offset + 40 * r);
+    for (int k = 0; k < width; ++k) {
+      const auto at = static_cast<uint16_t>(row + k);
+      ega_write(ega, segment, at, ega_read(ega, source, at));
+    }
+  }
+}
+
+void set_palette_register(Program& p, uint8_t reg, uint8_t value) {
+  bios_set_palette_register(p.machine.ega, reg, value);
+}
+
+void text_bracket_begin(Program& p) {
+  gc_write(p, GC_BIT_MASK, 0xFF);
+  gc_write(p, GC_ENABLE_SET_RESET, 0);
+}
+
+void text_bracket_end(Program& p) { gc_write(p, GC_ENABLE_SET_RESET, 0x0F); }
+
+void flip_page(Program& p) {
+  Machine& m = p.machine;
+  bios_show_page(m.ega, static_cast<uint8_t>((p.game.drawing_page >> 9) & 1));
+  if (m.host != nullptr) m.host->page_shown(m);
+  p.game.drawing_page = shown_page(p);
+  machine_wait_retrace(m);
+}
+
+}  // namespace vormix
