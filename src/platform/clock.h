@@ -12,7 +12,8 @@ inline constexpr uint64_t RETRACES_PER_SECOND = 60;
 // Retrace k (k = 1, 2, ...) begins at this cycle; display period k ends there.
 constexpr uint64_t retrace_start(uint64_t k) { return k * PIT_HZ / RETRACES_PER_SECOND; }
 
-// Number of retraces that have begun at or before `cycles`.
-constexpr uint64_t retraces_at(uint64_t cycles) { return cycles * RETRACES_PER_SECOND / PIT_HZ; }
+// Number of retraces that have begun at or before `cycles`: the largest k with
+// retrace_start(k) <= cycles, i.e. k * PIT_HZ < (cycles + 1) * 60.
+constexpr uint64_t retraces_at(uint64_t cycles) { return ((cycles + 1) * RETRACES_PER_SECOND - 1) / PIT_HZ; }
 
 }  // namespace vormix::platform

@@ -14,10 +14,13 @@ struct DosFiles {
   std::string root;               // host directory that is C:\ ; empty: no drive at all
   uint8_t current_drive = 2;      // 0 = A:, 2 = C:
   std::string current_directory;  // DOS form without drive and leading backslash; "" = root
-  std::array<std::FILE*, DOS_MAX_HANDLES> handles{};
+  std::array<std::FILE*, DOS_MAX_HANDLES> handles{};  // handle 5 + i is handles[i]
+  std::array<uint8_t, DOS_MAX_HANDLES> access{};       // the open's access mode: 0 read, 1 write, 2 both
 };
 
-// Each returns false where DOS would set the carry flag.
+// Each returns false where DOS would set the carry flag. Paths are C:\NAME, \NAME or a bare
+// NAME relative to the current directory, in components separated by backslashes; names match host
+// files without regard to letter case. Open never creates or truncates a file.
 bool dos_get_current_drive(DosFiles& dos, uint8_t& drive);                    // 19h
 bool dos_get_current_directory(DosFiles& dos, char* buffer64);                // 47h, DL=0
 bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle);  // 3Dh

@@ -63,8 +63,11 @@ void machine_queue_break(Machine& m, uint64_t stamp);
 void machine_queue_end(Machine& m, uint64_t stamp);
 
 // Waits. Each advances the clock, running the timer interrupt at every tick it crosses and
-// delivering input as its stamp passes; each throws MachineHalt when the run ends meanwhile.
-// Polling port 0x3DA until bit 3 is set, for a retrace that no earlier flip has used.
+// delivering input as its stamp passes; each throws MachineHalt when the run ends meanwhile,
+// and at once when it has already ended.
+// Polling port 0x3DA until bit 3 is set, for a retrace that no earlier flip has used: the
+// first retrace starting at or after now, and never one an earlier call took. Tells the host
+// the page was shown before it waits.
 void machine_wait_retrace(Machine& m);
 // Lets time run to the next thing that can change what a polling loop sees: the next timer
 // tick or the next input event.
@@ -81,6 +84,8 @@ InterruptVector dos_get_vector(Machine& m, uint8_t number);
 void dos_set_vector(Machine& m, uint8_t number, InterruptVector vector);
 
 // Ports: 0x42, 0x43, 0x61 (timer channel 2 and speaker), 0x201 (game port), 0x3DA (retrace).
+// Reading a port costs no time, so 0x3DA shows the retrace only at the cycle one begins; a
+// loop polling it must wait with machine_wait_retrace instead.
 void port_out(Machine& m, uint16_t port, uint8_t value);
 uint8_t port_in(Machine& m, uint16_t port);
 

@@ -24,4 +24,11 @@ struct Speaker {
 
 double speaker_frequency(uint16_t divisor);
 
+// Port writes at virtual time `cycles`: 0x43 control word (only channel 2's are kept), 0x42
+// channel 2 count, 0x61 gate and speaker data. Each appends a change when the audible state
+// (on or off, or the divisor while on) differs from the last one reported.
+void speaker_write_control(Speaker& s, uint8_t value, uint64_t cycles);
+void speaker_write_count(Speaker& s, uint8_t value, uint64_t cycles);
+void speaker_write_port61(Speaker& s, uint8_t value, uint64_t cycles);
+
 }  // namespace vormix::platform

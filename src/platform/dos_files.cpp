@@ -1,0 +1,226 @@
+// DOS file calls on drive C:, a host directory. A DOS path is checked name by name, matched
+// against the host directory without regard to letter case, and must end up inside the root.
+#include "platform/dos_files.h"
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace vormix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t FIRST_HANDLE = 5;  // 0..4 are the standard devices
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+bool dos_name_char(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
+}
+
+// One name of a path: a base name and at most one extension, in characters DOS accepts.
+bool valid_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;  // also "." and ".."
+  int dots = 0;
+  for (char c : name) {
+    if (c == '.') {
+      ++dots;
+    } else if (!dos_name_char(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return dots <= 1 && name.back() != '.';
+}
+
+// Appends the backslash-separated names of `text`; false when one of them is not a valid name.
+bool split_names(const std::string& text, std::vector<std::string>& names) {
+  if (text.empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\\', start);
+    std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!valid_name(name)) return false;
+    names.push_back(std::move(name));
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+std::optional<std::vector<std::string>> path_names(const DosFiles& dos, const char* path) {
+  std::string rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char drive = upper(rest[0]);
+    if (drive < 'A' || drive > 'Z' || drive - 'A' != dos.current_drive) return std::nullopt;
+    rest.erase(0, 2);
+  }
+  std::vector<std::string> names;
+  if (!rest.empty() && rest[0] == '\\') {
+    rest.erase(0, 1);
+  } else if (!split_names(dos.current_directory, names)) {
+    return std::nullopt;
+  }
+  if (!split_names(rest, names)) return std::nullopt;
+  return names;
+}
+
+// The entry of `dir` named `name`: the exact name if it is there, else the first in name order
+// of those that differ only in letter case.
+std::optional<fs::path> find_entry(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  const fs::path exact = dir / name;
+  if (fs::exists(exact, ec)) return exact;
+  std::optional<std::string> best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (same_name(candidate, name) && (!best || candidate < *best)) best = candidate;
+  }
+  if (!best) return std::nullopt;
+  return dir / *best;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  const fs::path r = fs::canonical(root, ec);
+  if (ec) return false;
+  const fs::path q = fs::canonical(p, ec);
+  if (ec) return false;
+  auto ri = r.begin();
+  auto qi = q.begin();
+  for (; ri != r.end(); ++ri, ++qi)
+    if (qi == q.end() || *ri != *qi) return false;
+  return true;
+}
+
+std::optional<fs::path> resolve(const DosFiles& dos, const char* path) {
+  if (dos.root.empty() || path == nullptr) return std::nullopt;
+  const auto names = path_names(dos, path);
+  if (!names) return std::nullopt;
+  std::error_code ec;
+  fs::path p = dos.root;
+  if (!fs::is_directory(p, ec)) return std::nullopt;
+  for (size_t i = 0; i < names->size(); ++i) {
+    const auto entry = find_entry(p, (*names)[i]);
+    if (!entry) return std::nullopt;
+    if (i + 1 < names->size() && !fs::is_directory(*entry, ec)) return std::nullopt;
+    p = *entry;
+  }
+  // A link that leads out of the directory names nothing.
+  if (!inside(dos.root, p)) return std::nullopt;
+  return p;
+}
+
+std::FILE* file_of(const DosFiles& dos, uint16_t handle) {
+  if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + DOS_MAX_HANDLES) return nullptr;
+  return dos.handles[handle - FIRST_HANDLE];
+}
+
+uint8_t access_of(const DosFiles& dos, uint16_t handle) { return dos.access[handle - FIRST_HANDLE]; }
+
+}  // namespace
+
+bool dos_get_current_drive(DosFiles& dos, uint8_t& drive) {
+  drive = dos.current_drive;
+  return true;
+}
+
+bool dos_get_current_directory(DosFiles& dos, char* buffer64) {
+  if (dos.current_directory.size() + 1 > 64) return false;
+  std::memcpy(buffer64, dos.current_directory.c_str(), dos.current_directory.size() + 1);
+  return true;
+}
+
+bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle) {
+  // Bits 4-7 are sharing and inheritance flags, which have no meaning here.
+  const uint8_t mode = access & 7;
+  if (mode > 2) return false;
+  size_t slot = 0;
+  while (slot < dos.handles.size() && dos.handles[slot] != nullptr) ++slot;
+  if (slot == dos.handles.size()) return false;
+  const auto host = resolve(dos, path);
+  std::error_code ec;
+  if (!host || !fs::is_regular_file(*host, ec)) return false;
+  std::FILE* f = std::fopen(host->c_str(), mode == 0 ? "rb" : "r+b");
+  if (f == nullptr) return false;
+  dos.handles[slot] = f;
+  dos.access[slot] = mode;
+  handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
+  return true;
+}
+
+bool dos_seek(DosFiles& dos, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position) {
+  std::FILE* f = file_of(dos, handle);
+  if (f == nullptr || method > 2) return false;
+  int64_t base = 0;
+  if (method == 1) {
+    base = std::ftell(f);
+  } else if (method == 2) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return false;
+    base = std::ftell(f);
+  }
+  if (base < 0) return false;
+  const int64_t target = base + offset;
+  if (target < 0 || target > 0xFFFFFFFF) return false;
+  if (std::fseek(f, static_cast<long>(target), SEEK_SET) != 0) return false;
+  position = static_cast<uint32_t>(target);
+  return true;
+}
+
+bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  std::FILE* f = file_of(dos, handle);
+  if (f == nullptr || access_of(dos, handle) == 1) return false;
+  // A stream open for update must be repositioned between writing and reading.
+  if (std::fseek(f, 0, SEEK_CUR) != 0) return false;
+  const size_t n = std::fread(buffer, 1, count, f);
+  if (std::ferror(f)) {
+    std::clearerr(f);
+    return false;
+  }
+  done = static_cast<uint16_t>(n);
+  return true;
+}
+
+bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  std::FILE* f = file_of(dos, handle);
+  if (f == nullptr || access_of(dos, handle) == 0) return false;
+  if (std::fseek(f, 0, SEEK_CUR) != 0) return false;
+  // DOS would cut the file at the file pointer on a write of 0 bytes; here it writes nothing,
+  // so that no call can shorten a player's file.
+  const size_t n = count == 0 ? 0 : std::fwrite(buffer, 1, count, f);
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    std::clearerr(f);
+    return false;
+  }
+  done = static_cast<uint16_t>(n);
+  return true;
+}
+
+bool dos_close(DosFiles& dos, uint16_t handle) {
+  std::FILE* f = file_of(dos, handle);
+  if (f == nullptr) return false;
+  dos.handles[handle - FIRST_HANDLE] = nullptr;
+  dos.access[handle - FIRST_HANDLE] = 0;
+  return std::fclose(f) == 0;
+}
+
+void dos_close_all(DosFiles& dos) {
+  for (size_t i = 0; i < dos.handles.size(); ++i)
+    if (dos.handles[i] != nullptr) dos_close(dos, static_cast<uint16_t>(FIRST_HANDLE + i));
+}
+
+std::string dos_host_path(const DosFiles& dos, const char* path) {
+  const auto host = resolve(dos, path);
+  return host ? host->string() : std::string();
+}
+
+}  // namespace vormix::platform
