@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+
+#include "headless/replay_run.h"
 
 namespace vormix::frontend {
 
@@ -13,23 +16,48 @@ void HeadlessHost::before_advance(platform::Machine& m, uint64_t) {
 
 void HeadlessHost::halting(platform::Machine&) { capture_end(session, options); }
 
-int run_headless(const Options& options) {
+namespace {
+
+void print_stats(const Session& s, double seconds) {
+  const uint64_t periods = platform::machine_retraces(s.program->machine);
+  std::fprintf(stderr, "vormix: %llu display periods in %.6f s: %.0f display periods/s\n",
+               static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0.0);
+}
+
+}  // namespace
+
+int run_headless(const Options& given) {
+  Options options = given;
+  ReplayRun replay;
   Session session;
   std::string error;
   int status = 0;
+  if (!replay_prepare(replay, options, error)) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    return 2;
+  }
   if (!open_session(session, options, error, status)) {
     std::fprintf(stderr, "vormix: %s\n", error.c_str());
     return status;
   }
   if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
   HeadlessHost host(session, options);
-  session.program->machine.host = &host;
   install_stop_signals();
   queue_script(session, options);
+  session.program->machine.host = replay_start(replay, session, options, host, error);
+  if (session.program->machine.host == nullptr) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    return 2;
+  }
+  const auto started = std::chrono::steady_clock::now();
   run_session(session, options);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
   const std::string text = final_text(session, isatty(STDOUT_FILENO) != 0);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+  if (options.stats) print_stats(session, wall.count());
+  status = replay_finish(replay, session, options, error);
+  if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  return status;
 }
 
 }  // namespace vormix::frontend

@@ -38,6 +38,14 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                            "two-player (2) game at once")
       ->type_name("0|1|2")
       ->check(CLI::Range(0, 2));
+  app.add_option("--record", options.record, "write a replay of the run: the seed, the DOS command line, every "
+                                             "input with its display period, the final state")
+      ->type_name("FILE");
+  app.add_option("--play", options.play, "play a replay back, with its own seed, input, end and DOS command line "
+                                         "in a DOS directory of its own; exit status 3 when the run ends in "
+                                         "another state than the recording")
+      ->type_name("FILE");
+  app.add_flag("--stats", options.stats, "at the end of a headless run print display periods per second on stderr");
   app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
       ->type_name("ARG ...");
 
@@ -58,6 +66,13 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   if (frames >= 0) options.frames = static_cast<uint64_t>(frames);
   if (!app.get_option("--keys")->empty() && !parse_key_script(keys, options.keys, message))
     return ParseOutcome::usage_error;
+  if (!options.play.empty())
+    for (const char* name : {"--seed", "--keys", "--frames", "--start", "--dir", "args"})
+      if (!app.get_option(name)->empty()) {
+        message = std::string("--play brings its own seed, input, end, start, DOS directory and command line: ") +
+                  (name[0] == '-' ? name : "DOS arguments") + " cannot be given with it";
+        return ParseOutcome::usage_error;
+      }
   return ParseOutcome::run;
 }
 

@@ -19,6 +19,9 @@ struct Options {
   std::string screenshot;
   std::string dump_state;
   int start = -1;  // 0, 1 or 2: that game at once instead of the first title
+  std::string record;  // write a replay of the run here
+  std::string play;    // replay this recording instead of seed, keys, end and arguments
+  bool stats = false;  // headless: print the throughput at the end
 };
 
 enum class ParseOutcome { run, done, usage_error };

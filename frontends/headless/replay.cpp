@@ -1,0 +1,242 @@
+#include "headless/replay.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace vormix::frontend {
+namespace {
+
+using Kind = platform::InputEvent::Kind;
+
+constexpr std::string_view MAGIC = "VORMIX-REPLAY";
+// Keeps every stamp's cycle count well within 64 bits (about 530 years of display periods).
+constexpr uint64_t MAX_RETRACE = 1'000'000'000'000ull;
+
+std::string stamp_text(uint64_t stamp) {
+  const uint64_t k = platform::retraces_at(stamp);
+  const uint64_t extra = stamp - platform::retrace_start(k);
+  std::string text = std::to_string(k);
+  if (extra != 0) text += "+" + std::to_string(extra);
+  return text;
+}
+
+char hex_digit(unsigned v) { return "0123456789abcdef"[v & 15]; }
+
+std::string hex_byte(uint8_t b) { return {hex_digit(b >> 4u), hex_digit(b)}; }
+
+// The words of a line, split at spaces and tabs.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+template <typename T>
+bool number(std::string_view word, T& value, int base = 10) {
+  if (word.empty() || word[0] == '+' || word[0] == '-') return false;
+  const auto r = std::from_chars(word.data(), word.data() + word.size(), value, base);
+  return r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+bool signed_number(std::string_view word, int& value) {
+  const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+  return !word.empty() && r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+// "k" or "k+c" with c inside display period k+1.
+bool parse_stamp(std::string_view word, uint64_t& stamp) {
+  const size_t plus = word.find('+');
+  uint64_t k = 0;
+  uint64_t extra = 0;
+  if (!number(word.substr(0, plus), k) || k > MAX_RETRACE) return false;
+  if (plus != std::string_view::npos &&
+      (!number(word.substr(plus + 1), extra) || extra == 0 ||
+       extra >= platform::retrace_start(k + 1) - platform::retrace_start(k)))
+    return false;
+  stamp = platform::retrace_start(k) + extra;
+  return true;
+}
+
+struct Parser {
+  Replay& r;
+  std::string& error;
+  int line_number = 0;
+  bool seen_seed = false, seen_start = false, seen_high_score = false, seen_final = false;
+
+  bool fail(const std::string& what) {
+    error = "line " + std::to_string(line_number) + ": " + what;
+    return false;
+  }
+
+  bool event(Kind kind, const std::vector<std::string_view>& w) {
+    const size_t fields = kind == Kind::key || kind == Kind::stick ? 4 : 2;
+    if (w.size() != fields) return fail("\"" + std::string(w[0]) + "\" takes " + std::to_string(fields - 1) +
+                                        (fields == 2 ? " value" : " values"));
+    ReplayEvent e;
+    e.kind = kind;
+    if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"");
+    if (kind == Kind::key) {
+      if (w[2].size() != 2 || w[3].size() != 2 || !number(w[2], e.key.scan, 16) || !number(w[3], e.key.ch, 16))
+        return fail("a key is a scan code and a character, two hex digits each");
+    } else if (kind == Kind::stick) {
+      if (!number(w[2], e.x) || !number(w[3], e.y)) return fail("stick counts are 0..65535");
+    }
+    if (!r.events.empty() && e.stamp < r.events.back().stamp) return fail("events out of order");
+    r.events.push_back(e);
+    return true;
+  }
+
+  bool item(std::string_view line) {
+    const std::vector<std::string_view> w = words_of(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    if (seen_final) return fail("nothing may follow \"final\"");
+    const std::string_view name = w[0];
+    if (name == "key") return event(Kind::key, w);
+    if (name == "stick") return event(Kind::stick, w);
+    if (name == "break") return event(Kind::brk, w);
+    if (name == "end") return event(Kind::end, w);
+    if (name == "arg") {
+      // The argument is the rest of the line after one space, kept exactly.
+      const size_t at = line.find("arg") + 3;
+      r.dos_args.emplace_back(at < line.size() ? line.substr(at + 1) : std::string_view{});
+      return true;
+    }
+    if (name == "seed") {
+      if (seen_seed) return fail("a second \"seed\"");
+      seen_seed = true;
+      if (w.size() != 2 || !number(w[1], r.seed)) return fail("the seed is 0..65535");
+      return true;
+    }
+    if (name == "start") {
+      if (seen_start) return fail("a second \"start\"");
+      seen_start = true;
+      if (w.size() == 2 && w[1] == "title") {
+        r.start = -1;
+        return true;
+      }
+      if (w.size() != 2 || !number(w[1], r.start) || r.start > 2) return fail("start is \"title\", 0, 1 or 2");
+      return true;
+    }
+    if (name == "high-score") {
+      if (seen_high_score) return fail("a second \"high-score\"");
+      seen_high_score = true;
+      if (w.size() == 2 && w[1] == "none") {
+        r.high_score.reset();
+        return true;
+      }
+      int value = 0;
+      if (w.size() != 2 || !signed_number(w[1], value) || value < -32768 || value > 32767)
+        return fail("the high score is a 16-bit word or \"none\"");
+      r.high_score = static_cast<int16_t>(value);
+      return true;
+    }
+    if (name == "final") {
+      seen_final = true;
+      if (w.size() != 3 || !number(w[1], r.final_retrace) || r.final_retrace > MAX_RETRACE || w[2].size() != 16 ||
+          !number(w[2], r.final_hash, 16))
+        return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
+      if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)
+        return fail("an event after the final retrace");
+      return true;
+    }
+    return fail("unknown item \"" + std::string(name) + "\"");
+  }
+
+  bool header(std::string_view line) {
+    const std::vector<std::string_view> w = words_of(line);
+    if (w.size() != 2 || w[0] != MAGIC)
+      return fail("not a replay (it should start \"VORMIX-REPLAY " + std::to_string(REPLAY_VERSION) + "\")");
+    int version = 0;
+    if (!number(w[1], version) || version != REPLAY_VERSION)
+      return fail("replay version " + std::string(w[1]) + " is not supported (this program plays version " +
+                  std::to_string(REPLAY_VERSION) + ")");
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string hash_text(uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
+}
+
+std::string format_replay(const Replay& r) {
+  std::string out = std::string(MAGIC) + " " + std::to_string(REPLAY_VERSION) + "\n";
+  out += "seed " + std::to_string(r.seed) + "\n";
+  for (const std::string& arg : r.dos_args) out += "arg " + arg + "\n";
+  out += "start " + (r.start < 0 ? std::string("title") : std::to_string(r.start)) + "\n";
+  out += "high-score " + (r.high_score ? std::to_string(*r.high_score) : std::string("none")) + "\n";
+  for (const ReplayEvent& e : r.events) {
+    const std::string stamp = stamp_text(e.stamp);
+    switch (e.kind) {
+      case Kind::key: out += "key " + stamp + " " + hex_byte(e.key.scan) + " " + hex_byte(e.key.ch) + "\n"; break;
+      case Kind::stick: out += "stick " + stamp + " " + std::to_string(e.x) + " " + std::to_string(e.y) + "\n"; break;
+      case Kind::brk: out += "break " + stamp + "\n"; break;
+      case Kind::end: out += "end " + stamp + "\n"; break;
+    }
+  }
+  out += "final " + std::to_string(r.final_retrace) + " " + hash_text(r.final_hash) + "\n";
+  return out;
+}
+
+bool parse_replay(std::string_view text, Replay& r, std::string& error) {
+  r = Replay{};
+  Parser parser{r, error};
+  size_t at = 0;
+  while (at < text.size() || parser.line_number == 0) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    ++parser.line_number;
+    if (parser.line_number == 1 ? !parser.header(line) : !parser.item(line)) return false;
+  }
+  const char* missing = !parser.seen_seed         ? "no \"seed\""
+                        : !parser.seen_high_score ? "no \"high-score\""
+                        : !parser.seen_final      ? "no \"final\": the replay is cut short"
+                                                  : nullptr;
+  if (missing) error = missing;
+  return missing == nullptr;
+}
+
+bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!parse_replay(text.str(), r, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool write_replay_file(const std::string& path, const Replay& r, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = format_replay(r);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    error = path + ": cannot write";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vormix::frontend

@@ -1,0 +1,65 @@
+// A recorded session: what the program was started with, every input event with its stamp, and
+// where the run ended with the state it ended in. Stored as versioned text, one item a line:
+//
+//   VORMIX-REPLAY 1
+//   seed 4321
+//   arg jon                  one line per DOS argument, the rest of the line verbatim
+//   start title              or 0, 1, 2: the game started at once instead of the first title
+//   high-score 10            the word in VORMIX.EXE at start-up, or "none" when there was none
+//   key 120 02 31            retrace, scan code and character in hex
+//   stick 130 310 295        retrace, stick A's x and y counts
+//   break 900                a Ctrl+Break
+//   end 1500                 the end of the run was requested (closed window, --frames, signal)
+//   final 1500 0123456789abcdef
+//
+// A stamp is the retrace number k (the event is due at retrace_start(k)); an event due between
+// two retrace starts is written "k+c", c cycles after retrace_start(k). Blank lines and lines
+// starting with '#' are ignored.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vormix::frontend {
+
+inline constexpr int REPLAY_VERSION = 1;
+
+struct ReplayEvent {
+  platform::InputEvent::Kind kind = platform::InputEvent::Kind::key;
+  uint64_t stamp = 0;  // cycles
+  platform::KeyStroke key{};
+  uint16_t x = 0, y = 0;
+  bool operator==(const ReplayEvent& o) const {
+    return kind == o.kind && stamp == o.stamp && key.scan == o.key.scan && key.ch == o.key.ch && x == o.x &&
+           y == o.y;
+  }
+};
+
+struct Replay {
+  uint16_t seed = 0;
+  std::vector<std::string> dos_args;
+  int start = -1;                     // -1 the title first, else the game started at once
+  std::optional<int16_t> high_score;  // none: VORMIX.EXE was not there
+  std::vector<ReplayEvent> events;    // in stamp order
+  uint64_t final_retrace = 0;
+  uint64_t final_hash = 0;
+  bool operator==(const Replay&) const = default;
+};
+
+// A state hash as the replay writes it: 16 hex digits.
+std::string hash_text(uint64_t hash);
+
+std::string format_replay(const Replay& r);
+// Refuses anything but a whole, well-formed replay of REPLAY_VERSION; `error` then says what is
+// wrong and on which line.
+bool parse_replay(std::string_view text, Replay& r, std::string& error);
+
+// The same through a file; `error` starts with the file's name.
+bool read_replay_file(const std::string& path, Replay& r, std::string& error);
+bool write_replay_file(const std::string& path, const Replay& r, std::string& error);
+
+}  // namespace vormix::frontend

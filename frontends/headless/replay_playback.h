@@ -1,0 +1,34 @@
+// Playing a replay back: the run starts as the recorded one did, in a DOS directory of its own
+// holding the recorded VORMIX.EXE (the player's own high score is never touched), takes the
+// recorded input and ends where the recording ended.
+#pragma once
+#include <string>
+
+#include "headless/options.h"
+#include "headless/replay.h"
+#include "headless/session.h"
+
+namespace vormix::frontend {
+
+struct Playback {
+  std::string path;
+  Replay replay;
+  std::string scratch_directory;
+  Playback() = default;
+  Playback(const Playback&) = delete;
+  Playback& operator=(const Playback&) = delete;
+  ~Playback();
+};
+
+// Loads options.play and puts the recorded seed, DOS arguments and start, and a fresh DOS
+// directory, into `options`. False with a one-line `error` when the file is not a well-formed
+// replay of this version or the directory cannot be made: nothing has run then.
+bool begin_playback(Playback& pb, Options& options, std::string& error);
+// After open_session: queues the recorded input, and an end one display period after the
+// recorded final retrace so that a run that has gone astray stops there.
+void apply_replay(Session& s, const Replay& r);
+// After the run: empty when it ended at the recorded retrace in the recorded state, else one
+// line saying how it differs.
+std::string playback_mismatch(const Playback& pb, const Session& s);
+
+}  // namespace vormix::frontend

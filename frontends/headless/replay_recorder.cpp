@@ -1,0 +1,123 @@
+#include "headless/replay_recorder.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "state_hash.h"
+
+namespace vormix::frontend {
+namespace {
+
+using Kind = platform::InputEvent::Kind;
+
+ReplayEvent event_of(const platform::InputEvent& e, uint64_t earliest) {
+  ReplayEvent r;
+  r.kind = e.kind;
+  r.stamp = std::max(e.stamp, earliest);  // the machine takes a stale stamp as "now"
+  r.key = e.key;
+  r.x = e.x;
+  r.y = e.y;
+  return r;
+}
+
+// The machine takes delivered events from the front of its queue: whatever has left the queue
+// since the host last returned is the first of the events that were due then.
+void note_delivered(ReplayRecorder& r, const platform::Machine& m) {
+  const size_t left = r.queued > m.pending.size() ? r.queued - m.pending.size() : 0;
+  for (size_t i = 0; i < left && i < r.due.size(); ++i) r.replay.events.push_back(event_of(r.due[i], r.cycles));
+  r.due.clear();
+  r.queued = m.pending.size();
+}
+
+// Remembers the queued events the machine may deliver before it next asks the host.
+void note_due(ReplayRecorder& r, const platform::Machine& m, uint64_t until) {
+  r.due.clear();
+  for (const platform::InputEvent& e : m.pending) {
+    if (e.stamp > until) break;
+    r.due.push_back(e);
+  }
+  r.queued = m.pending.size();
+  r.cycles = m.cycles;
+}
+
+bool printable(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+}  // namespace
+
+void RecordingHost::before_advance(platform::Machine& m, uint64_t target) {
+  note_delivered(recorder, m);
+  inner.before_advance(m, target);
+  note_due(recorder, m, target);
+}
+
+void RecordingHost::page_shown(platform::Machine& m) {
+  note_delivered(recorder, m);
+  inner.page_shown(m);
+  note_due(recorder, m, m.cycles);
+}
+
+void RecordingHost::halting(platform::Machine& m) {
+  note_delivered(recorder, m);
+  inner.halting(m);
+  note_due(recorder, m, m.cycles);
+}
+
+std::optional<int16_t> stored_high_score(const std::string& dos_directory) {
+  platform::DosFiles dos;
+  dos.root = dos_directory;
+  const std::string path = platform::dos_host_path(dos, "C:\\VORMIX.EXE");
+  if (path.empty()) return std::nullopt;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  int16_t value = 10;  // what the game keeps when the word cannot be read
+  unsigned char word[2] = {};
+  if (size >= 2 && in.seekg(size - 2) && in.read(reinterpret_cast<char*>(word), 2))
+    value = static_cast<int16_t>(word[0] | word[1] << 8);
+  return value;
+}
+
+bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error) {
+  for (const std::string& arg : options.dos_args)
+    if (!printable(arg)) {
+      error = "--record: a DOS argument with control characters cannot be recorded";
+      return false;
+    }
+  r.path = options.record;
+  r.file.open(r.path, std::ios::binary | std::ios::trunc);
+  if (!r.file) {
+    error = "--record " + r.path + ": cannot write";
+    return false;
+  }
+  r.replay = Replay{};
+  r.replay.seed = s.seed;
+  r.replay.dos_args = options.dos_args;
+  r.replay.start = options.start;
+  r.replay.high_score = stored_high_score(s.dos_directory);
+  note_due(r, s.program->machine, s.program->machine.cycles);
+  return true;
+}
+
+bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
+  const platform::Machine& m = s.program->machine;
+  note_delivered(r, m);
+  // A run halted by an end request that is still at the head of the queue.
+  const bool end_noted = !r.replay.events.empty() && r.replay.events.back().kind == Kind::end;
+  if (m.halted && !end_noted && !m.pending.empty() && m.pending.front().kind == Kind::end &&
+      m.pending.front().stamp <= m.cycles)
+    r.replay.events.push_back(event_of(m.pending.front(), r.cycles));
+  r.replay.final_retrace = platform::machine_retraces(m);
+  r.replay.final_hash = state_hash(*s.program);
+  const std::string text = format_replay(r.replay);
+  r.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  r.file.close();
+  if (!r.file) {
+    error = "--record " + r.path + ": cannot write";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vormix::frontend

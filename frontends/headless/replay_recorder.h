@@ -1,0 +1,47 @@
+// Recording a session as a replay. The recorder sits between the machine and the frontend's own
+// host and notes every input event at the moment the machine takes it from its queue, with the
+// stamp it was delivered at: whatever queued it (a key script up front, a window's event pump
+// during the run, a termination signal), a replay that queues the same events up front makes the
+// machine deliver them identically.
+#pragma once
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "headless/replay.h"
+#include "headless/session.h"
+#include "platform/host.h"
+
+namespace vormix::frontend {
+
+struct ReplayRecorder {
+  std::string path;
+  std::ofstream file;  // opened when recording begins, written when it ends
+  Replay replay;
+  // The queued events that may be delivered before the host is next asked, and how many events
+  // were queued when it last returned.
+  std::vector<platform::InputEvent> due;
+  size_t queued = 0;
+  uint64_t cycles = 0;
+};
+
+struct RecordingHost final : platform::Host {
+  RecordingHost(platform::Host& h, ReplayRecorder& r) : inner(h), recorder(r) {}
+  void before_advance(platform::Machine& m, uint64_t target) override;
+  void page_shown(platform::Machine& m) override;
+  void halting(platform::Machine& m) override;
+
+  platform::Host& inner;
+  ReplayRecorder& recorder;
+};
+
+// The high-score word VORMIX.EXE holds in a DOS directory, as the game will read it at start-up.
+std::optional<int16_t> stored_high_score(const std::string& dos_directory);
+
+// After open_session and queue_script, before the run: notes what the session starts with and
+// opens the file. False with a one-line `error` when it cannot be recorded.
+bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error);
+// After the run: notes the end and the final state and writes the file.
+bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error);
+
+}  // namespace vormix::frontend

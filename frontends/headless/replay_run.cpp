@@ -1,0 +1,27 @@
+#include "headless/replay_run.h"
+
+namespace vormix::frontend {
+
+bool replay_prepare(ReplayRun& run, Options& options, std::string& error) {
+  return options.play.empty() || begin_playback(run.playback, options, error);
+}
+
+platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
+                             std::string& error) {
+  if (!options.play.empty()) apply_replay(s, run.playback.replay);
+  if (options.record.empty()) return &host;
+  if (!begin_recording(run.recorder, s, options, error)) return nullptr;
+  run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
+  return run.recording_host.get();
+}
+
+int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error) {
+  if (!options.record.empty() && !finish_recording(run.recorder, s, error)) return 1;
+  if (!options.play.empty()) {
+    error = playback_mismatch(run.playback, s);
+    if (!error.empty()) return 3;
+  }
+  return 0;
+}
+
+}  // namespace vormix::frontend

@@ -1,0 +1,33 @@
+// What --record and --play add around a run, for every frontend: call replay_prepare before
+// open_session, replay_start once the session is open and its script queued (and let the machine
+// use the host it returns), replay_finish when the run is over.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "headless/options.h"
+#include "headless/replay_playback.h"
+#include "headless/replay_recorder.h"
+#include "headless/session.h"
+#include "platform/host.h"
+
+namespace vormix::frontend {
+
+struct ReplayRun {
+  Playback playback;
+  ReplayRecorder recorder;
+  std::unique_ptr<RecordingHost> recording_host;
+};
+
+// --play: the replay's seed, input and DOS command line go into `options`. False with a line in
+// `error`: exit status 2, before anything runs.
+bool replay_prepare(ReplayRun& run, Options& options, std::string& error);
+// Queues the replay and starts the recording. Returns the host the machine is to use (`host`
+// itself, or the recorder in front of it), or null with a line in `error` (exit status 2).
+platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
+                             std::string& error);
+// Writes the recording and checks the playback: the exit status, 0 or with a line in `error`
+// 1 (the recording could not be written) or 3 (the run did not end as recorded).
+int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error);
+
+}  // namespace vormix::frontend

@@ -1,0 +1,181 @@
+// Replays: the text format, recording at the machine's input queue, playback, and the options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "headless/dos_directory.h"
+#include "headless/headless_host.h"
+#include "headless/replay.h"
+#include "headless/replay_run.h"
+#include "state_hash.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace vormix;
+using namespace vormix::frontend;
+using Kind = platform::InputEvent::Kind;
+
+ReplayEvent key_at(uint64_t stamp, uint8_t scan, uint8_t ch) {
+  ReplayEvent e;
+  e.kind = Kind::key;
+  e.stamp = stamp;
+  e.key = {scan, ch};
+  return e;
+}
+
+ReplayEvent other_at(Kind kind, uint64_t stamp, uint16_t x = 0, uint16_t y = 0) {
+  ReplayEvent e;
+  e.kind = kind;
+  e.stamp = stamp;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+Replay sample() {
+  Replay r;
+  r.seed = 65535;
+  r.dos_args = {"jon", "two words", ""};
+  r.start = 2;
+  r.high_score = -123;
+  r.events = {key_at(platform::retrace_start(120), 0x02, '1'),
+              other_at(Kind::stick, platform::retrace_start(130), 310, 65535),
+              key_at(platform::retrace_start(130), 0x48, 0),
+              other_at(Kind::brk, platform::retrace_start(400) + 7),
+              other_at(Kind::end, platform::retrace_start(1500))};
+  r.final_retrace = 1500;
+  r.final_hash = 0x0123456789abcdefull;
+  return r;
+}
+
+TEST(ReplayFormat, WritesOneReadableLinePerItem) {
+  EXPECT_EQ(format_replay(sample()),
+            "VORMIX-REPLAY 1\n"
+            "seed 65535\n"
+            "arg jon\n"
+            "arg two words\n"
+            "arg \n"
+            "start 2\n"
+            "high-score -123\n"
+            "key 120 02 31\n"
+            "stick 130 310 65535\n"
+            "key 130 48 00\n"
+            "break 400+7\n"
+            "end 1500\n"
+            "final 1500 0123456789abcdef\n");
+}
+
+TEST(ReplayFormat, ReadsBackWhatItWrites) {
+  Replay in = sample();
+  std::string error;
+  Replay out;
+  ASSERT_TRUE(parse_replay(format_replay(in), out, error)) << error;
+  EXPECT_EQ(out, in);
+
+  in.start = -1;
+  in.high_score.reset();
+  in.dos_args.clear();
+  in.events.clear();
+  ASSERT_TRUE(parse_replay(format_replay(in), out, error)) << error;
+  EXPECT_EQ(out, in);
+  EXPECT_NE(format_replay(in).find("start title\nhigh-score none\n"), std::string::npos);
+}
+
+TEST(ReplayFormat, StampsBetweenRetraceStartsKeepEveryCycle) {
+  // Display periods are 19,886 or 19,887 cycles long: the last cycle of one is still "k+c".
+  for (uint64_t k : {0ull, 1ull, 2ull, 59ull, 123456ull}) {
+    const uint64_t last = platform::retrace_start(k + 1) - 1;
+    Replay r = sample();
+    r.events = {key_at(platform::retrace_start(k) + 1, 1, 1), key_at(last, 2, 2)};
+    r.final_retrace = k + 1;
+    Replay back;
+    std::string error;
+    ASSERT_TRUE(parse_replay(format_replay(r), back, error)) << error;
+    EXPECT_EQ(back.events, r.events) << "k=" << k;
+  }
+}
+
+TEST(ReplayFormat, IgnoresCommentsBlankLinesAndCarriageReturns) {
+  const std::string text =
+      "VORMIX-REPLAY 1\r\n"
+      "# a one-player game\r\n"
+      "\r\n"
+      "seed 7\r\n"
+      "high-score 10\r\n"
+      "  key   5\t1c 0d\r\n"
+      "final 9 00000000000000ff\r\n";
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(parse_replay(text, r, error)) << error;
+  EXPECT_EQ(r.seed, 7);
+  EXPECT_EQ(r.start, -1);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0], key_at(platform::retrace_start(5), 0x1c, 0x0d));
+  EXPECT_EQ(r.final_hash, 0xffu);
+}
+
+struct Refusal {
+  const char* what;
+  std::string text;
+  std::string error;
+};
+
+const std::string HEAD = "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\n";
+const std::string FINAL = "final 100 0000000000000001\n";
+
+TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
+  const Refusal cases[] = {
+      {"empty file", "", "line 1: not a replay"},
+      {"other file", "\x89PNG\r\n", "line 1: not a replay"},
+      {"other version", "VORMIX-REPLAY 2\nseed 1\n", "line 1: replay version 2 is not supported"},
+      {"cut short", HEAD + "key 5 1c 0d\n", "no \"final\": the replay is cut short"},
+      {"no seed", "VORMIX-REPLAY 1\nhigh-score 10\n" + FINAL, "no \"seed\""},
+      {"no high score", "VORMIX-REPLAY 1\nseed 1\n" + FINAL, "no \"high-score\""},
+      {"two seeds", HEAD + "seed 2\n" + FINAL, "line 4: a second \"seed\""},
+      {"seed too big", "VORMIX-REPLAY 1\nseed 65536\n", "line 2: the seed is 0..65535"},
+      {"high score too big", "VORMIX-REPLAY 1\nhigh-score 32768\n", "line 2: the high score"},
+      {"bad start", HEAD + "start 3\n", "line 4: start is"},
+      {"unknown item", HEAD + "mouse 5 1 1\n", "line 4: unknown item \"mouse\""},
+      {"key in decimal", HEAD + "key 5 28 13x\n", "line 4: a key is a scan code and a character"},
+      {"key one digit", HEAD + "key 5 1 d\n", "line 4: a key is"},
+      {"key too short", HEAD + "key 5 1c\n", "line 4: \"key\" takes 3 values"},
+      {"end with extra", HEAD + "end 5 6\n", "line 4: \"end\" takes 1 value"},
+      {"negative stamp", HEAD + "key -5 1c 0d\n", "line 4: bad stamp \"-5\""},
+      {"stamp +0", HEAD + "key 5+0 1c 0d\n", "line 4: bad stamp"},
+      {"stamp past its period", HEAD + "key 0+19886 1c 0d\n", "line 4: bad stamp"},
+      {"stick too big", HEAD + "stick 5 65536 1\n", "line 4: stick counts"},
+      {"out of order", HEAD + "key 6 1c 0d\nkey 5 1c 0d\n", "line 5: events out of order"},
+      {"event after the end", HEAD + "key 101 1c 0d\n" + FINAL, "line 5: an event after the final retrace"},
+      {"short hash", HEAD + "final 100 01\n", "line 4: \"final\" takes"},
+      {"after final", HEAD + FINAL + "key 5 1c 0d\n", "line 5: nothing may follow \"final\""},
+  };
+  for (const Refusal& c : cases) {
+    Replay r;
+    std::string error;
+    EXPECT_FALSE(parse_replay(c.text, r, error)) << c.what;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+  }
+}
+
+TEST(ReplayFormat, FileErrorsNameTheFile) {
+  const fs::path path = fs::temp_directory_path() / ("vormix-replay-" + std::to_string(getpid()));
+  Replay r;
+  std::string error;
+  EXPECT_FALSE(read_replay_file(path.string(), r, error));
+  EXPECT_EQ(error, path.string() + ": cannot read");
+  std::ofstream(path) << "VORMIX-REPLAY 9\n";
+  EXPECT_FALSE(read_replay_file(path.string(), r, error));
+  EXPECT_EQ(error.rfind(path.string() + ": line 1: replay version 9", 0), 0u) << error;
+  ASSERT_TRUE(write_replay_file(path.string(), sample(), error)) << error;
+  ASSERT_TRUE(read_replay_file(path.string(), r, error)) << error;
+  EXPECT_EQ(r, sample());
+  fs::remove(path);
+}
+
+}  // namespace
