@@ -67,12 +67,11 @@ void text_bracket_begin(Program& p) {
 
 void text_bracket_end(Program& p) { gc_write(p, GC_ENABLE_SET_RESET, 0x0F); }
 
+// The retrace wait itself tells the host that a page has just been shown.
 void flip_page(Program& p) {
-  Machine& m = p.machine;
-  bios_show_page(m.ega, static_cast<uint8_t>((p.game.drawing_page >> 9) & 1));
-  if (m.host != nullptr) m.host->page_shown(m);
+  bios_show_page(p.machine.ega, static_cast<uint8_t>((p.game.drawing_page >> 9) & 1));
   p.game.drawing_page = shown_page(p);
-  machine_wait_retrace(m);
+  machine_wait_retrace(p.machine);
 }
 
 }  // namespace vormix
