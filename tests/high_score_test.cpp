@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+using namespace std::string_literals;
+
 namespace vormix {
 namespace {
 namespace fs = std::filesystem;
@@ -39,7 +41,7 @@ class HighScoreStore : public ::testing::Test {
 };
 
 TEST_F(HighScoreStore, ReadsTheLastTwoBytesLittleEndian) {
-  write_file(std::string("MZ....") + "\x80\x26", dir / "VORMIX.EXE");
+  write_file("MZ....\x80\x26"s, dir / "VORMIX.EXE");
   read_high_score(*p);
   EXPECT_EQ(p->game.high_score, 9856);
   EXPECT_STREQ(p->shell.high_score_path.data(), "C:\\VORMIX.EXE");
@@ -47,7 +49,7 @@ TEST_F(HighScoreStore, ReadsTheLastTwoBytesLittleEndian) {
 
 TEST_F(HighScoreStore, PathInASubdirectoryGetsOneSeparator) {
   fs::create_directories(dir / "GAMES" / "ARCADE");
-  write_file(std::string("MZ") + "\x05\x00", dir / "GAMES" / "ARCADE" / "VORMIX.EXE");
+  write_file("MZ\x05\x00"s, dir / "GAMES" / "ARCADE" / "VORMIX.EXE");
   p->machine.dos.current_directory = "GAMES\\ARCADE";
   read_high_score(*p);
   EXPECT_STREQ(p->shell.high_score_path.data(), "C:\\GAMES\\ARCADE\\VORMIX.EXE");
@@ -56,15 +58,15 @@ TEST_F(HighScoreStore, PathInASubdirectoryGetsOneSeparator) {
 
 TEST_F(HighScoreStore, WriteChangesOnlyTheLastTwoBytes) {
   const std::string body = "MZ-some-program-bytes-";
-  write_file(body + "\x0A\x00", dir / "VORMIX.EXE");
+  write_file(body + "\x0A\x00"s, dir / "VORMIX.EXE");
   read_high_score(*p);
   p->game.high_score = 0x1234;
   write_high_score(*p);
-  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), body + "\x34\x12");
+  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), body + "\x34\x12"s);
 }
 
 TEST_F(HighScoreStore, NegativeStoredWordReadsAsNegative) {
-  write_file(std::string("MZ") + "\x00\x80", dir / "VORMIX.EXE");
+  write_file("MZ\x00\x80"s, dir / "VORMIX.EXE");
   read_high_score(*p);
   EXPECT_EQ(p->game.high_score, -32768);
 }
@@ -89,19 +91,23 @@ TEST_F(HighScoreStore, MissingShortOrDirectoryFilesChangeNothing) {
     EXPECT_EQ(q->game.high_score, 10) << c.what;
     q->game.high_score = 999;
     write_high_score(*q);
-    if (fs::is_regular_file(dir / "VORMIX.EXE")) EXPECT_LE(fs::file_size(dir / "VORMIX.EXE"), 1u) << c.what;
-    if (std::string(c.what) == "missing") EXPECT_FALSE(fs::exists(dir / "VORMIX.EXE")) << "never created";
+    if (fs::is_regular_file(dir / "VORMIX.EXE")) {
+      EXPECT_LE(fs::file_size(dir / "VORMIX.EXE"), 1u) << c.what;
+    }
+    if (std::string(c.what) == "missing") {
+      EXPECT_FALSE(fs::exists(dir / "VORMIX.EXE")) << "never created";
+    }
   }
 }
 
 TEST_F(HighScoreStore, ReadOnlyFileIsReadButNotWritten) {
-  write_file(std::string("MZ") + "\x2A\x00", dir / "VORMIX.EXE");
+  write_file("MZ\x2A\x00"s, dir / "VORMIX.EXE");
   fs::permissions(dir / "VORMIX.EXE", fs::perms::owner_read);
   read_high_score(*p);
   EXPECT_EQ(p->game.high_score, 42);
   p->game.high_score = 500;
   write_high_score(*p);
-  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), std::string("MZ") + "\x2A\x00");
+  EXPECT_EQ(read_file(dir / "VORMIX.EXE"), "MZ\x2A\x00"s);
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle)
   const auto host = resolve(dos, path);
   std::error_code ec;
   if (!host || !fs::is_regular_file(*host, ec)) return false;
+  // A file without its owner's write permission carries the DOS read-only attribute: DOS refuses
+  // to open it for writing, whoever runs the program.
+  if (mode != 0 && (fs::status(*host, ec).permissions() & fs::perms::owner_write) == fs::perms::none) return false;
   std::FILE* f = std::fopen(host->c_str(), mode == 0 ? "rb" : "r+b");
   if (f == nullptr) return false;
   dos.handles[slot] = f;
