@@ -65,6 +65,8 @@ class Title : public ::testing::Test {
     enter_graphics_mode(*p);
     install_timer_handler(*p);
   }
+  // A key already waiting in the BIOS buffer when run_title starts.
+  void key_waiting(uint8_t scan, uint8_t ch) { platform::keyboard_push(p->machine.keyboard, {scan, ch}); }
   void key_at(uint64_t stamp, uint8_t scan, uint8_t ch) { platform::machine_queue_key(p->machine, stamp, {scan, ch}); }
   // run_title to its own end; a run that would go past `retraces` fails the test.
   int16_t run(uint64_t retraces = 4000) {
@@ -130,7 +132,7 @@ TEST_F(Title, SetsUpTheScreenScoresAndSharedState) {
   p->game.frame_counter = 77;
   p->game.background_page = PAGE_3;
   p->game.pill_flags = 15;
-  key_at(0, 0x10, 'q');
+  key_waiting(0x10, 'q');
   EXPECT_EQ(run(), TITLE_QUIT);
 
   EXPECT_EQ(p->phase, Phase::title);
@@ -180,7 +182,7 @@ TEST_F(Title, KeysChooseAndOtherCharactersAreDroppedOnePerFrame) {
     SCOPED_TRACE(c.name);
     p = testing::make_program();
     SetUp();
-    for (const platform::KeyStroke& k : c.keys) key_at(0, k.scan, k.ch);
+    for (const platform::KeyStroke& k : c.keys) key_waiting(k.scan, k.ch);
     EXPECT_EQ(run(), c.result);
     EXPECT_EQ(p->game.frame_counter, c.frames_shown);
   }
@@ -199,11 +201,11 @@ TEST_F(Title, KeyPressedDuringTheFirstPopUpIsReadAfterItsPause) {
 }
 
 TEST_F(Title, RunnersStepEveryOddFrame) {
-  key_at(retrace_start(41) + 1, 0x10, 'q');
+  key_at(retrace_start(40) + 1, 0x10, 'q');
   ASSERT_EQ(run(), TITLE_QUIT);
   const int16_t frames = p->game.frame_counter;
-  ASSERT_GT(frames, 20);
-  const int steps = frames / 2;  // frame_counter 1, 3, 5 ... below `frames`
+  ASSERT_EQ(frames, 41) << "an odd count tells odd frames from even ones";
+  const int steps = frames / 2;  // frame_counter 1, 3, 5 ... 39
   for (const RunnerCell start : RUNNER_STARTS) {
     int row = start.row, column = start.column;
     for (int i = 0; i < steps - 1; ++i) step_runner(row, column);
