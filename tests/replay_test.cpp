@@ -179,3 +179,53 @@ TEST(ReplayFormat, FileErrorsNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's event pump: keys "arrive" while the machine waits and are stamped at the next
+// retrace start, as the desktop host does.
+struct PumpHost final : platform::Host {
+  std::vector<std::pair<uint64_t, platform::KeyStroke>> arrivals;  // (arrival cycle, key)
+  size_t next = 0;
+  void before_advance(platform::Machine& m, uint64_t) override {
+    while (next < arrivals.size() && arrivals[next].first <= m.cycles) {
+      platform::machine_queue_key(m, platform::retrace_start(platform::machine_retraces(m) + 1), arrivals[next].second);
+      ++next;
+    }
+  }
+};
+
+struct NullHost final : platform::Host {
+  void before_advance(platform::Machine&, uint64_t) override {}
+};
+
+// Where each of `n` idle waits returns, and how many keys were waiting then.
+std::vector<std::pair<uint64_t, int>> idle_trace(platform::Machine& m, int n) {
+  std::vector<std::pair<uint64_t, int>> trace;
+  for (int i = 0; i < n; ++i) {
+    platform::machine_idle(m);
+    trace.emplace_back(m.cycles, platform::keyboard_count(m.keyboard));
+  }
+  return trace;
+}
+
+TEST(ReplayRecorder, InputQueuedDuringAnIdleWaitPlaysBackAtTheSameMoments) {
+  auto live = std::make_unique<platform::Machine>();
+  platform::machine_reset(*live);
+  PumpHost pump;
+  for (uint64_t c : {1000ull, 70000ull, 70001ull, 300000ull}) pump.arrivals.push_back({c, {0x1E, 'a'}});
+  ReplayRecorder recorder;
+  RecordingHost host(pump, recorder);
+  live->host = &host;
+  const auto live_trace = idle_trace(*live, 12);
+  ASSERT_EQ(recorder.replay.events.size(), 4u);
+
+  auto again = std::make_unique<platform::Machine>();
+  platform::machine_reset(*again);
+  NullHost null;
+  again->host = &null;
+  for (const ReplayEvent& e : recorder.replay.events) platform::machine_queue_key(*again, e.stamp, e.key);
+  EXPECT_EQ(idle_trace(*again, 12), live_trace);
+}
+
+}  // namespace

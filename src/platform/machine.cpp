@@ -49,8 +49,10 @@ void deliver(Machine& m, const InputEvent& e) {
 bool input_due(const Machine& m) { return !m.pending.empty() && m.pending.front().stamp <= m.cycles; }
 
 // Moves the clock to `target`, running every tick and delivering every input event due on the
-// way; at one instant the tick comes before input, and input in the order it was queued.
-void advance_to(Machine& m, uint64_t target) {
+// way; at one instant the tick comes before input, and input in the order it was queued. With
+// `until_input` it stops at the first delivery, also of input the host queued meanwhile, so that
+// input queued during a wait is seen when it would have been had it been queued before.
+void advance_to(Machine& m, uint64_t target, bool until_input = false) {
   if (m.halted) throw MachineHalt{};
   while (m.cycles < target || input_due(m)) {
     if (m.host != nullptr) m.host->before_advance(m, target);
@@ -59,11 +61,14 @@ void advance_to(Machine& m, uint64_t target) {
     if (!m.pending.empty()) next = std::min(next, std::max(m.pending.front().stamp, m.cycles));
     m.cycles = next;
     if (m.next_tick == m.cycles) run_tick(m);
+    bool delivered = false;
     while (input_due(m)) {
       const InputEvent e = m.pending.front();
       m.pending.pop_front();
       deliver(m, e);
+      delivered = true;
     }
+    if (until_input && delivered) return;
   }
 }
 
@@ -145,7 +150,7 @@ void machine_wait_retrace(Machine& m) {
 void machine_idle(Machine& m) {
   uint64_t target = m.next_tick;
   if (!m.pending.empty()) target = std::min(target, std::max(m.pending.front().stamp, m.cycles));
-  advance_to(m, target);
+  advance_to(m, target, true);
 }
 
 void machine_run_until(Machine& m, uint64_t target) { advance_to(m, target); }
