@@ -52,7 +52,9 @@ TEST_F(WholeProgram, MissingProgramFileShowsOnlyTheNotFoundLine) {
   const platform::InterruptVector bios = platform::dos_get_vector(p->machine, 8);
   run_program(*p, {}, 1);
   EXPECT_EQ(row(1).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(row(2).substr(0, 68), "Please run VORMIX MAN from directory in which VORMIX.EXE is located");
+  const std::string message = "Please run VORMIX MAN from directory in which VORMIX.EXE is located";
+  EXPECT_EQ(row(2).substr(0, message.size()), message);
+  EXPECT_EQ(row(2).find_first_not_of(' ', message.size()), std::string::npos);
   EXPECT_EQ(row(3).find_first_not_of(' '), std::string::npos);
   EXPECT_EQ(p->machine.ega.video_mode, 3);
   EXPECT_EQ(platform::dos_get_vector(p->machine, 8), bios) << "timer handler removed";

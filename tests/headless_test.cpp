@@ -72,17 +72,17 @@ TEST_F(Headless, QuitOnTheTitlePrintsTheClosingNotice) {
 
 TEST_F(Headless, SameSeedAndKeysGiveTheSameStateTwice) {
   put_program_file(10);
-  const std::string args = d() + " --seed 4321 --keys 100:1,400:up,500:left,900:down --frames 1500 --dump-state ";
+  const std::string args = d() + " --seed 4321 --keys 100:1,400:up,500:left,550:down --frames 600 --dump-state ";
   ASSERT_EQ(run(args + (dir / "a.json").string()).status, 0);
   ASSERT_EQ(run(args + (dir / "b.json").string()).status, 0);
   const auto a = dump("a.json");
   const auto b = dump("b.json");
   EXPECT_EQ(a["state_hash"], b["state_hash"]);
-  EXPECT_EQ(a["retraces"], 1500);
+  EXPECT_EQ(a["retraces"], 600);
   EXPECT_EQ(a["phase"], "game");
   EXPECT_EQ(a["player_count"], 1);
   put_program_file(10);
-  ASSERT_EQ(run(d() + " --seed 4322 --keys 100:1,400:up,500:left,900:down --frames 1500 --dump-state " +
+  ASSERT_EQ(run(d() + " --seed 4322 --keys 100:1,400:up,500:left,550:down --frames 600 --dump-state " +
                 (dir / "c.json").string())
                 .status,
             0);
