@@ -325,15 +325,17 @@ TEST_F(Monsters, TwoMonstersTouchingCostOneLifeAndTheLaterGetsNoTurn) {
 TEST_F(Monsters, CaughtWithLivesLeftTheCatcherFinishesItsTurnOnTheResetTable) {
   p->game.lives = 3;
   p->game.score = 0;
-  place(0, MODE_CHASE, cell(14, 5), 0, DIR_RIGHT, 3, 9);
-  place(1, MODE_ROAM, cell(14, 5), 0, DIR_RIGHT, 3, 9);
-  hero_at(8 * 14, 8 * 5);
+  place(0, MODE_CHASE, PEN_EXIT_POS, 0, DIR_UP, 3, 9);
+  place(1, MODE_ROAM, PEN_EXIT_POS, 0, DIR_UP, 3, 9);
+  hero_at(8 * PEN_EXIT_COL, 8 * PEN_EXIT_ROW);
   move_monsters(*p);
   EXPECT_EQ(p->game.lives, 2);
   EXPECT_EQ(p->loop.death_this_frame, 1);
-  // Monster 0's turn ran on as a monster in the pen, released by a score of 0: aimed at the door.
-  EXPECT_EQ(a().mode[0], MODE_PEN);
+  // Monster 0's turn ran on as a monster in the pen, released by a score of 0, and still counts
+  // as standing where it was caught, at the door: it is let out at once.
+  EXPECT_EQ(a().mode[0], MODE_ROAM);
   EXPECT_EQ(a().target_col[0], PEN_EXIT_COL);
+  EXPECT_EQ(a().pos[0], data::start_pos[0] - 40);
   // The others stand as the reset and the start frame left them: a penned turn would have
   // drawn a target inside the pen.
   for (int j = 1; j < 4; ++j) {
@@ -401,30 +403,48 @@ TEST_F(Monsters, PaceAndSkippedFramesByLevelModeAndPlace) {
   }
 }
 
-TEST_F(Monsters, SkipRulesUseSignedRemaindersOfTheFrameCount) {
+struct Spot {
+  int16_t pos, shift, heading, target_col, target_row;
+};
+
+// Places where the way on is open whatever the frame: between cells, heading for a target ahead.
+constexpr Spot corridor{cell(14, 5), 3, DIR_RIGHT, 38, 5};
+constexpr Spot column_19_row_5{cell(19, 5), 3, DIR_RIGHT, 38, 5};
+constexpr Spot column_19_row_19{cell(19, 19), 3, DIR_RIGHT, 38, 19};
+constexpr Spot tunnel_row_3{static_cast<int16_t>(cell(19, 3) + 160), 0, DIR_UP, 19, 2};
+constexpr Spot tunnel_row_4{static_cast<int16_t>(cell(19, 4) + 160), 0, DIR_UP, 19, 2};
+constexpr Spot tunnel_row_20{static_cast<int16_t>(cell(19, 20) + 160), 0, DIR_UP, 19, 2};
+constexpr Spot pen_door{cell(22, 12), 3, DIR_RIGHT, 24, 12};
+constexpr Spot pen_inside{cell(21, 12), 3, DIR_RIGHT, 24, 12};
+
+TEST_F(Monsters, SkipRulesAtTheirBordersAndWithNegativeFrameCounts) {
   struct Case {
     const char* what;
     int16_t level;
     int16_t mode;
-    int16_t pos;
-    int16_t heading;
+    Spot spot;
     int16_t frame;
     bool skipped;
   };
   const Case cases[] = {
-      {"-6 is a multiple of 6", 2, MODE_CHASE, cell(14, 5), DIR_RIGHT, -6, true},
-      {"-4 is not a multiple of 6", 2, MODE_CHASE, cell(14, 5), DIR_RIGHT, -4, false},
-      {"-3 is a multiple of 3", 1, MODE_FRIGHT, cell(14, 5), DIR_RIGHT, -3, true},
-      {"-1 is odd in the tunnel", 1, MODE_CHASE, static_cast<int16_t>(cell(19, 3) + 160), DIR_UP, -1, true},
-      {"-32766 is even in the tunnel", 1, MODE_CHASE, static_cast<int16_t>(cell(19, 3) + 160), DIR_UP, -32766, false},
-      {"32767 is odd in the pen door", 1, MODE_PEN, cell(22, 12), DIR_RIGHT, 32767, true},
+      {"tunnel row 4 on an odd frame", 1, MODE_CHASE, tunnel_row_4, 1, true},
+      {"column 19 of row 5 is no tunnel", 1, MODE_CHASE, column_19_row_5, 1, false},
+      {"tunnel row 20 on an odd frame", 1, MODE_CHASE, tunnel_row_20, 1, true},
+      {"column 19 of row 19 is no tunnel", 1, MODE_CHASE, column_19_row_19, 1, false},
+      {"pen door from column 22 on", 1, MODE_PEN, pen_door, 1, true},
+      {"column 21 is inside the pen", 1, MODE_PEN, pen_inside, 1, false},
+      {"the door slows only penned monsters", 1, MODE_CHASE, pen_door, 1, false},
+      {"-6 is a multiple of 6", 2, MODE_CHASE, corridor, -6, true},
+      {"-4 is not a multiple of 6", 2, MODE_CHASE, corridor, -4, false},
+      {"-3 is a multiple of 3", 1, MODE_FRIGHT, corridor, -3, true},
+      {"-1 is odd", 1, MODE_CHASE, tunnel_row_3, -1, true},
+      {"-32766 is even", 1, MODE_CHASE, tunnel_row_3, -32766, false},
+      {"32767 is odd", 1, MODE_PEN, pen_door, 32767, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     p->game.level = c.level;
-    place(0, c.mode, c.pos, 3, c.heading, c.heading == DIR_UP ? 19 : 38, c.heading == DIR_UP ? 2 : 5);
-    if (c.heading == DIR_UP) a().shift[0] = 0;
-    if (c.mode == MODE_PEN) a().target_col[0] = 24, a().target_row[0] = 12;
+    place(0, c.mode, c.spot.pos, c.spot.shift, c.spot.heading, c.spot.target_col, c.spot.target_row);
     EXPECT_EQ(moving_frames(c.frame, c.frame), c.skipped ? 0 : 1);
   }
 }

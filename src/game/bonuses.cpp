@@ -97,16 +97,14 @@ void bonus_events(Program& p) {
 void message_step(Program& p) {
   PlayLoopState& l = p.loop;
   if (l.message_count == 0) return;
-  bool written = false;
   if ((l.message_count & 31) == 8) {
     l.score_visible = w16(1 - l.score_visible);
     if (l.score_visible == 0) {
       draw_text(p, l.message_text, message_length(p), MESSAGE_ROW, MESSAGE_COLUMN, TEXT_COLOUR);
       l.message_shown = 1;
-      written = true;
     }
   }
-  if (!written && l.score_visible == 1 && l.message_shown == 1) blank_message(p);
+  if (l.score_visible == 1 && l.message_shown == 1) blank_message(p);
   l.message_count = w16(l.message_count - 1);
 }
 
