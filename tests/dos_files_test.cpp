@@ -1,0 +1,201 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vormix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh DOS directory:  VORMIX.EXE  GAMES\ARCADE\Score.dat  DIR.X\  and, beside the
+// directory, OUTSIDE.TXT that nothing may reach.
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = fs::temp_directory_path() /
+           ("vormix-dos-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base);
+    root = base / "drive_c";
+    fs::create_directories(root / "GAMES" / "ARCADE");
+    fs::create_directories(root / "DIR.X");
+    write(root / "VORMIX.EXE", std::string("MZ\x02\x00", 4) + std::string("\x80\x26", 2));
+    write(root / "GAMES" / "ARCADE" / "Score.dat", "0123456789");
+    write(base / "OUTSIDE.TXT", "secret");
+    dos.root = root.string();
+  }
+  void TearDown() override {
+    dos_close_all(dos);
+    fs::remove_all(base);
+  }
+  static void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+  static std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  bool opens(const char* path, uint8_t access = 0) {
+    uint16_t h = 0;
+    if (!dos_open(dos, path, access, h)) return false;
+    dos_close(dos, h);
+    return true;
+  }
+
+  fs::path base, root;
+  DosFiles dos;
+};
+
+TEST_F(DosFilesTest, ReadsTheLastTwoBytesAsTheHighScoreStoreDoes) {
+  uint16_t h = 0;
+  ASSERT_TRUE(dos_open(dos, "C:\\VORMIX.EXE", 0, h));
+  EXPECT_EQ(h, 5) << "the first handle after the five standard ones";
+  uint32_t pos = 0;
+  ASSERT_TRUE(dos_seek(dos, h, 2, -2, pos));
+  EXPECT_EQ(pos, 4u);
+  uint8_t word[2] = {};
+  uint16_t done = 0;
+  ASSERT_TRUE(dos_read(dos, h, word, 2, done));
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(static_cast<int16_t>(word[0] | word[1] << 8), 9856);
+  ASSERT_TRUE(dos_read(dos, h, word, 2, done));
+  EXPECT_EQ(done, 0) << "at the end nothing more is read";
+  EXPECT_FALSE(dos_write(dos, h, word, 2, done)) << "a read-only handle does not write";
+  EXPECT_TRUE(dos_close(dos, h));
+  EXPECT_FALSE(dos_close(dos, h)) << "a closed handle is gone";
+}
+
+TEST_F(DosFilesTest, WritingRewritesInPlaceWithoutTruncating) {
+  uint16_t h = 0;
+  ASSERT_TRUE(dos_open(dos, "vormix.exe", 1, h));
+  uint32_t pos = 0;
+  ASSERT_TRUE(dos_seek(dos, h, 2, -2, pos));
+  const uint8_t word[2] = {0x34, 0x12};
+  uint16_t done = 0;
+  ASSERT_TRUE(dos_write(dos, h, word, 2, done));
+  EXPECT_EQ(done, 2);
+  uint8_t back[2];
+  EXPECT_FALSE(dos_read(dos, h, back, 2, done)) << "a write-only handle does not read";
+  ASSERT_TRUE(dos_write(dos, h, word, 0, done));
+  EXPECT_EQ(done, 0);
+  dos_close(dos, h);
+  EXPECT_EQ(contents(root / "VORMIX.EXE"), std::string("MZ\x02\x00\x34\x12", 6));
+}
+
+TEST_F(DosFilesTest, ReadWriteHandleSwitchesBetweenReadingAndWriting) {
+  uint16_t h = 0;
+  ASSERT_TRUE(dos_open(dos, "\\GAMES\\ARCADE\\SCORE.DAT", 2, h));
+  char buf[4] = {};
+  uint16_t done = 0;
+  ASSERT_TRUE(dos_read(dos, h, buf, 3, done));
+  ASSERT_TRUE(dos_write(dos, h, "xy", 2, done));
+  ASSERT_TRUE(dos_read(dos, h, buf, 2, done));
+  EXPECT_EQ(std::string(buf, 2), "56");
+  uint32_t pos = 0;
+  ASSERT_TRUE(dos_seek(dos, h, 1, -7, pos));
+  EXPECT_EQ(pos, 0u);
+  EXPECT_FALSE(dos_seek(dos, h, 1, -1, pos)) << "before the start of the file";
+  EXPECT_FALSE(dos_seek(dos, h, 0, -1, pos));
+  EXPECT_FALSE(dos_seek(dos, h, 3, 0, pos)) << "no such method";
+  ASSERT_TRUE(dos_seek(dos, h, 0, 8, pos));
+  ASSERT_TRUE(dos_read(dos, h, buf, 4, done));
+  EXPECT_EQ(done, 2);
+  dos_close(dos, h);
+  EXPECT_EQ(contents(root / "GAMES" / "ARCADE" / "Score.dat"), "012xy56789");
+}
+
+TEST_F(DosFilesTest, PathsResolveOnlyToFilesInsideTheDirectory) {
+  struct Case {
+    const char* path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"VORMIX.EXE", true},           {"C:\\VORMIX.EXE", true},       {"c:\\Vormix.Exe", true},
+      {"\\VORMIX.EXE", true},         {"C:VORMIX.EXE", true},         {"GAMES\\ARCADE\\SCORE.DAT", true},
+      {"A:\\VORMIX.EXE", false},      {"D:\\VORMIX.EXE", false},      {"..\\OUTSIDE.TXT", false},
+      {"GAMES\\..\\VORMIX.EXE", false}, {".\\VORMIX.EXE", false},    {"GAMES\\\\ARCADE\\SCORE.DAT", false},
+      {"VORMIX.EXE\\", false},        {"GAMES\\ARCADE", false},       {"DIR.X", false},
+      {"C:\\", false},                {"", false},                    {"/VORMIX.EXE", false},
+      {"GAMES/ARCADE/SCORE.DAT", false}, {"VOR:MIX.EXE", false},     {"VORMIX.EXE.BAK", false},
+      {"VOR*.EXE", false},            {"VORMIX .EXE", false},         {"MISSING.EXE", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opens(c.path), c.opens) << c.path;
+  EXPECT_EQ(dos_host_path(dos, "c:\\games\\arcade\\score.dat"), (root / "GAMES" / "ARCADE" / "Score.dat").string());
+  EXPECT_EQ(dos_host_path(dos, "..\\OUTSIDE.TXT"), "");
+}
+
+TEST_F(DosFilesTest, ExactNameWinsOverOtherCases) {
+  write(root / "vormix.exe", "lower");
+  EXPECT_EQ(dos_host_path(dos, "vormix.exe"), (root / "vormix.exe").string());
+  EXPECT_EQ(dos_host_path(dos, "VORMIX.EXE"), (root / "VORMIX.EXE").string());
+  EXPECT_EQ(dos_host_path(dos, "Vormix.exe"), (root / "VORMIX.EXE").string()) << "else the first in name order";
+}
+
+TEST_F(DosFilesTest, LinksLeadingOutOfTheDirectoryNameNothing) {
+  fs::create_symlink(base / "OUTSIDE.TXT", root / "LINK.TXT");
+  fs::create_directory_symlink(base, root / "UP");
+  fs::create_symlink(root / "VORMIX.EXE", root / "INSIDE.EXE");
+  EXPECT_FALSE(opens("LINK.TXT"));
+  EXPECT_FALSE(opens("UP\\OUTSIDE.TXT"));
+  EXPECT_TRUE(opens("INSIDE.EXE"));
+}
+
+TEST_F(DosFilesTest, RelativePathsStartAtTheCurrentDirectory) {
+  dos.current_directory = "GAMES\\ARCADE";
+  EXPECT_TRUE(opens("SCORE.DAT"));
+  EXPECT_FALSE(opens("VORMIX.EXE"));
+  EXPECT_TRUE(opens("\\VORMIX.EXE"));
+  char buffer[64];
+  ASSERT_TRUE(dos_get_current_directory(dos, buffer));
+  EXPECT_STREQ(buffer, "GAMES\\ARCADE");
+  uint8_t drive = 0;
+  ASSERT_TRUE(dos_get_current_drive(dos, drive));
+  EXPECT_EQ(drive, 2);
+  dos.current_directory = std::string(63, 'A');
+  EXPECT_TRUE(dos_get_current_directory(dos, buffer));
+  dos.current_directory = std::string(64, 'A');
+  EXPECT_FALSE(dos_get_current_directory(dos, buffer)) << "64 characters and the zero do not fit";
+}
+
+TEST_F(DosFilesTest, NoDriveAndBadHandlesFail) {
+  uint16_t h = 0;
+  uint32_t pos = 0;
+  uint16_t done = 0;
+  char buf[2];
+  EXPECT_FALSE(dos_seek(dos, 5, 0, 0, pos));
+  EXPECT_FALSE(dos_read(dos, 4, buf, 1, done));
+  EXPECT_FALSE(dos_write(dos, 99, buf, 1, done));
+  EXPECT_FALSE(dos_close(dos, 0));
+  EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 3, h)) << "no such access mode";
+  dos.root.clear();
+  EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 0, h));
+  EXPECT_EQ(dos_host_path(dos, "VORMIX.EXE"), "");
+}
+
+TEST_F(DosFilesTest, HandlesRunOutAndAreReused) {
+  uint16_t h[DOS_MAX_HANDLES];
+  for (int i = 0; i < DOS_MAX_HANDLES; ++i) {
+    ASSERT_TRUE(dos_open(dos, "VORMIX.EXE", 0, h[i]));
+    EXPECT_EQ(h[i], 5 + i);
+  }
+  uint16_t extra = 0;
+  EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 0, extra));
+  dos_close(dos, h[3]);
+  ASSERT_TRUE(dos_open(dos, "VORMIX.EXE", 0, extra));
+  EXPECT_EQ(extra, 8);
+}
+
+TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnly) {
+  fs::permissions(root / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+  EXPECT_TRUE(opens("VORMIX.EXE", 0));
+  EXPECT_FALSE(opens("VORMIX.EXE", 1));
+  EXPECT_FALSE(opens("VORMIX.EXE", 2));
+}
+
+}  // namespace
+}  // namespace vormix::platform
