@@ -229,3 +229,259 @@ TEST(ReplayRecorder, InputQueuedDuringAnIdleWaitPlaysBackAtTheSameMoments) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DOS directory with a VORMIX.EXE, removed afterwards.
+class ReplayRun_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vormix-replay-test-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    put_program_file(10);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void put_program_file(int16_t score) {
+    std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << fresh_program_file(score);
+  }
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  // A whole run with `host` feeding input; returns the exit status replay_finish gives.
+  int run(Options options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr) {
+    ReplayRun replay;
+    Session s;
+    std::string message;
+    int status = 0;
+    if (!replay_prepare(replay, options, message)) return 2;
+    if (!open_session(s, options, message, status)) return status;
+    queue_script(s, options);
+    s.program->machine.host = replay_start(replay, s, options, host, message);
+    if (s.program->machine.host == nullptr) return 2;
+    run_session(s, options);
+    if (hash) *hash = state_hash(*s.program);
+    status = replay_finish(replay, s, options, message);
+    if (error) *error = message;
+    return status;
+  }
+
+  fs::path dir;
+};
+
+// Keys and the end of the run arrive while the machine runs, as from a window.
+struct WindowHost final : platform::Host {
+  struct Arrival {
+    uint64_t cycle;
+    std::optional<platform::KeyStroke> key;  // none: the window is closed
+  };
+  std::vector<Arrival> arrivals;
+  size_t next = 0;
+  void before_advance(platform::Machine& m, uint64_t) override {
+    for (; next < arrivals.size() && arrivals[next].cycle <= m.cycles; ++next) {
+      if (arrivals[next].key)
+        platform::machine_queue_key(m, platform::retrace_start(platform::machine_retraces(m) + 1), *arrivals[next].key);
+      else
+        platform::machine_queue_end(m, m.cycles);
+    }
+  }
+};
+
+const platform::KeyStroke KEY_1{0x02, '1'}, KEY_Q{0x10, 'q'}, UP{0x48, 0}, LEFT{0x4B, 0}, DOWN{0x50, 0};
+
+// The window is closed between two retraces, and at the very start of one, after that instant's
+// frame has run: both end the playback where they ended the recorded run.
+TEST_F(ReplayRun_, AWindowSessionPlaysBackHeadlessToTheSameState) {
+  for (const uint64_t close_offset : {5000ull, 0ull}) {
+    SCOPED_TRACE(close_offset);
+    WindowHost window;
+    const auto at = [](uint64_t retrace) { return platform::retrace_start(retrace) + 5000; };
+    window.arrivals = {{at(100), KEY_1},  {at(400), UP},   {at(470), LEFT},
+                       {at(520), DOWN},   {at(650), LEFT}, {platform::retrace_start(900) + close_offset, std::nullopt}};
+    Options record;
+    record.dir = dir.string();
+    record.seed = 4321;
+    record.dos_args = {"joff"};
+    record.record = path("game.vrp");
+    uint64_t live = 0;
+    ASSERT_EQ(run(record, window, &live), 0);
+
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+    EXPECT_EQ(r.seed, 4321);
+    EXPECT_EQ(r.dos_args, std::vector<std::string>{"joff"});
+    EXPECT_EQ(r.high_score, 10);
+    ASSERT_EQ(r.events.size(), 6u);
+    EXPECT_EQ(r.events[0].key.ch, '1');
+    EXPECT_EQ(r.events.back().kind, Kind::end);
+    EXPECT_NE(r.events.back().stamp, platform::retrace_start(r.final_retrace)) << "between two retrace starts";
+    EXPECT_EQ(r.final_hash, live);
+
+    Options play;
+    play.play = record.record;
+    NullHost headless;
+    uint64_t again = 0;
+    EXPECT_EQ(run(play, headless, &again, &error), 0) << error;
+    EXPECT_EQ(again, live);
+  }
+}
+
+TEST_F(ReplayRun_, ARunThatQuitsByItselfEndsAtItsOwnEnd) {
+  Options record;
+  record.dir = dir.string();
+  record.seed = 3;
+  record.keys = {{200, KEY_Q}};
+  record.frames = 100000;
+  record.record = path("quit.vrp");
+  NullHost headless;
+  ASSERT_EQ(run(record, headless), 0);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  ASSERT_EQ(r.events.size(), 1u) << "the --frames end never came";
+  EXPECT_LT(r.final_retrace, 1000u);
+  Options play;
+  play.play = record.record;
+  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+}
+
+TEST_F(ReplayRun_, PlaybackStartsFromTheRecordedHighScoreAndLeavesThePlayersFileAlone) {
+  put_program_file(777);
+  Options record;
+  record.dir = dir.string();
+  record.seed = 3;
+  record.start = 1;
+  record.frames = 300;
+  record.record = path("hs.vrp");
+  NullHost headless;
+  ASSERT_EQ(run(record, headless), 0);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  EXPECT_EQ(r.high_score, 777);
+  EXPECT_EQ(r.start, 1);
+
+  put_program_file(20);
+  Options play;
+  play.play = record.record;
+  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+  std::ifstream in(dir / "VORMIX.EXE", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fresh_program_file(20));
+}
+
+TEST_F(ReplayRun_, AMissingProgramFileIsRecordedAndPlayedBackAsMissing) {
+  fs::remove(dir / "VORMIX.EXE");
+  Options record;
+  record.dir = dir.string();
+  record.seed = 3;
+  record.record = path("none.vrp");
+  NullHost headless;
+  ASSERT_EQ(run(record, headless), 0);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  EXPECT_FALSE(r.high_score);
+  Options play;
+  play.play = record.record;
+  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+}
+
+TEST_F(ReplayRun_, AReplayThatEndsInAnotherStateFailsWithStatusThree) {
+  Options record;
+  record.dir = dir.string();
+  record.seed = 8;
+  record.frames = 500;
+  record.record = path("a.vrp");
+  NullHost headless;
+  ASSERT_EQ(run(record, headless), 0);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(record.record, r, error));
+  for (const bool other_seed : {false, true}) {
+    Replay changed = r;
+    if (other_seed)
+      changed.seed = 9;
+    else
+      changed.final_hash ^= 1;
+    ASSERT_TRUE(write_replay_file(path("b.vrp"), changed, error));
+    Options play;
+    play.play = path("b.vrp");
+    EXPECT_EQ(run(play, headless, nullptr, &error), 3) << other_seed;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_NE(error.find("does not match"), std::string::npos) << error;
+  }
+}
+
+// The program itself, its exit status and what it printed.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome vormix_run(const std::string& args, const fs::path& dir) {
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  const std::string command =
+      std::string(VORMIX_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream o_in(out), e_in(err);
+  o.out.assign(std::istreambuf_iterator<char>(o_in), {});
+  o.err.assign(std::istreambuf_iterator<char>(e_in), {});
+  return o;
+}
+
+TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
+  const std::string vrp = path("cli.vrp");
+  const Outcome rec = vormix_run("--headless --dir " + dir.string() + " --seed 11 --keys 90:1,300:left --frames 700 "
+                                 "--record " + vrp + " --stats", dir);
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_TRUE(rec.err.find("vormix: 700 display periods in ") == 0 && rec.err.find(" display periods/s\n") != std::string::npos)
+      << rec.err;
+
+  const Outcome play = vormix_run("--headless --play " + vrp, dir);
+  EXPECT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(play.out, rec.out) << "the same closing notice";
+
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::string says;
+  };
+  std::ofstream(path("bad.vrp")) << "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\nkey 5 1c\n";
+  std::ofstream(path("v2.vrp")) << "VORMIX-REPLAY 2\n";
+  const Case cases[] = {
+      {"malformed", "--play " + path("bad.vrp"), 2, path("bad.vrp") + ": line 4: \"key\" takes 3 values"},
+      {"other version", "--play " + path("v2.vrp"), 2, "replay version 2 is not supported"},
+      {"missing", "--play " + path("none.vrp"), 2, "cannot read"},
+      {"with a seed", "--play " + vrp + " --seed 3", 2, "--seed cannot be given with it"},
+      {"with keys", "--play " + vrp + " --keys 5:q", 2, "--keys cannot be given with it"},
+      {"with frames", "--play " + vrp + " --frames 5", 2, "--frames cannot be given with it"},
+      {"with a directory", "--play " + vrp + " --dir " + dir.string(), 2, "--dir cannot be given with it"},
+      {"with DOS arguments", "--play " + vrp + " jon", 2, "DOS arguments cannot be given with it"},
+      {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = vormix_run("--headless " + c.args, dir);
+    EXPECT_EQ(o.status, c.status) << c.what;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << c.what << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.what << ": " << o.err;
+    EXPECT_TRUE(o.out.empty()) << c.what << ": nothing ran";
+  }
+
+  std::string text;
+  {
+    std::ifstream in(vrp);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  text.replace(text.rfind(' ') + 1, 1, text[text.rfind(' ') + 1] == '0' ? "1" : "0");
+  std::ofstream(path("tampered.vrp")) << text;
+  const Outcome o = vormix_run("--headless --play " + path("tampered.vrp"), dir);
+  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.err.rfind("vormix: replay " + path("tampered.vrp") + " does not match: ", 0), 0u) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
+}  // namespace

@@ -40,6 +40,16 @@ void note_due(ReplayRecorder& r, const platform::Machine& m, uint64_t until) {
   r.cycles = m.cycles;
 }
 
+// Input a host queues for the present instant is moved one cycle on: the work of this instant
+// has already run, and a replay, which queues everything before the run, could only deliver it
+// before that work.
+void defer_present_input(platform::Machine& m) {
+  for (platform::InputEvent& e : m.pending) {
+    if (e.stamp > m.cycles) break;
+    e.stamp = m.cycles + 1;
+  }
+}
+
 bool printable(const std::string& text) {
   return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
@@ -49,12 +59,14 @@ bool printable(const std::string& text) {
 void RecordingHost::before_advance(platform::Machine& m, uint64_t target) {
   note_delivered(recorder, m);
   inner.before_advance(m, target);
-  note_due(recorder, m, target);
+  defer_present_input(m);
+  note_due(recorder, m, std::max(target, m.cycles));
 }
 
 void RecordingHost::page_shown(platform::Machine& m) {
   note_delivered(recorder, m);
   inner.page_shown(m);
+  defer_present_input(m);
   note_due(recorder, m, m.cycles);
 }
 

@@ -2,7 +2,8 @@
 // host and notes every input event at the moment the machine takes it from its queue, with the
 // stamp it was delivered at: whatever queued it (a key script up front, a window's event pump
 // during the run, a termination signal), a replay that queues the same events up front makes the
-// machine deliver them identically.
+// machine deliver them identically. Input a host queues for the present instant is delivered one
+// cycle later, the first moment a replay can deliver it too.
 #pragma once
 #include <fstream>
 #include <string>
