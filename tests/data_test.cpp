@@ -401,8 +401,7 @@ TEST(IconSprites, LayersAreDisjointAndOnlyTheKeyAndLifeHaveOne) {
 }
 
 TEST(IconSprites, SpareLifeIsTheHeroFacingRight) {
-  expect_mouth_towards(icon_sprites[8].layer1, DIR_RIGHT);
-  EXPECT_TRUE(is_subset(icon_sprites[8].layer1, hero_shut_frames[0]));
+  EXPECT_EQ(icon_sprites[8].layer1.bytes, hero_open_frames[DIR_RIGHT].bytes);
 }
 
 TEST(IconSprites, FruitsAreDistinctPictures) {

@@ -1,7 +1,6 @@
 // The status-line icons: the eight bonus fruits and the spare life. Each picture marks the pixels
 // of its first layer with one letter and those of its second with another; the caller chooses
 // the two colours (the fruits' are in fruit_colours).
-#include "codes.h"
 #include "data/tables.h"
 
 namespace vormix::data {
@@ -161,8 +160,24 @@ const std::array<Icon, 9> icon_sprites = {
         ".......kk......."
         "................"
         "................", 'k'),
-    // 9 spare life: the hero facing right
-    Icon{hero_open_frames[DIR_RIGHT], {}},
+    // 9 spare life: the hero facing right 'h', as hero_open_frames[DIR_RIGHT]
+    one_layer(
+        "................"
+        ".....hhhhhh....."
+        "...hhhhhhhhhh..."
+        "..hhhhhhhhhhh..."
+        "..hhhhhhhhhh...."
+        ".hhhhhhhhhh....."
+        ".hhhhhhhhh......"
+        ".hhhhhhhh......."
+        ".hhhhhhhh......."
+        ".hhhhhhhhh......"
+        ".hhhhhhhhhh....."
+        "..hhhhhhhhhh...."
+        "..hhhhhhhhhhh..."
+        "...hhhhhhhhhh..."
+        ".....hhhhhh....."
+        "................", 'h'),
 };
 // clang-format on
 

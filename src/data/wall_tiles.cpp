@@ -1,8 +1,8 @@
 // The 36 wall pieces, one 8 x 8 picture each: 'b' is the blue fill (layer 1, colour 1), 'W' the
 // white edge (layer 2, colour 15), '.' black. A vertical wall is 6 pixels wide and centred, a
-// horizontal one fills the tile's height. Where two walls meet at an inner corner, the edge line
-// of the horizontal wall runs one pixel past the vertical wall's edge and the vertical piece
-// beside it carries a corner mark, so the two white lines join with one step.
+// horizontal one fills the tile's height. At an inner corner the white line of the horizontal
+// wall runs on to the column beside the vertical wall's white line, and the vertical piece next
+// to it carries a corner mark there, so the two lines meet in one small step.
 #include "data/tables.h"
 
 namespace vormix::data {
