@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "display/ega.h"
 #include "display/maze_picture.h"
+#include "display/render.h"
 #include "display_test_support.h"
 #include "test_support.h"
 
@@ -111,6 +113,62 @@ TEST_F(MazePictureTest, TripleDotEntryPaintsOneDot) {
 TEST_F(MazePictureTest, DrawDotsAndPillsStartsTheLevelTuneOnlyWhenAsked) {
   draw_dots_and_pills(*p, 1);
   EXPECT_EQ(p->shell.tune_base, data::TUNE_LEVEL_START);
+}
+
+// Sizes of the 8-connected yellow patches of a page, by size.
+std::map<int, int> yellow_patches(const Program& p, int page) {
+  std::vector<uint8_t> seen(320 * 200);
+  std::map<int, int> sizes;
+  for (int start = 0; start < 320 * 200; ++start) {
+    if (seen[start] || pixel(p, page, start % 320, start / 320) != 14) continue;
+    std::vector<int> todo{start};
+    seen[start] = 1;
+    int size = 0;
+    while (!todo.empty()) {
+      const int at = todo.back();
+      todo.pop_back();
+      ++size;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = at % 320 + dx, y = at / 320 + dy;
+          if (x < 0 || x >= 320 || y < 0 || y >= 200 || seen[y * 320 + x] || pixel(p, page, x, y) != 14) continue;
+          seen[y * 320 + x] = 1;
+          todo.push_back(y * 320 + x);
+        }
+    }
+    ++sizes[size];
+  }
+  return sizes;
+}
+
+// The picture a game opens with: icons, maze, dots and pills, the actors at their start places.
+TEST_F(MazePictureTest, OpeningPictureHas235DotsAnd4Pills) {
+  draw_icon(*p, 9, 35, 14, 14);
+  draw_icon(*p, 9, 37, 14, 14);
+  draw_icon(*p, 1, 0, 2, 4);
+  draw_maze(*p);
+  draw_dots_and_pills(*p, 0);
+  ActorTable& a = p->actors;
+  for (int i = 0; i < ACTOR_COUNT; ++i) {
+    a.pos[i] = data::start_pos[i];
+    a.move_dir[i] = i == HERO ? DIR_RIGHT : DIR_UP;
+    a.speed[i] = 1;
+    a.face_frames[i] = i == HERO ? data::hero_open_frames.data() : data::monster_eyes_frames.data();
+    a.face_colour[i] = i == HERO ? 14 : 15;
+    a.body_frame[i] = i == HERO ? nullptr : &data::monster_body_frames[0];
+    a.body_colour[i] = data::actor_colours[i];
+  }
+  render_frame(*p, 1);
+
+  ASSERT_EQ(p->machine.ega.shown_page, 0);
+  auto patches = yellow_patches(*p, 0);
+  EXPECT_EQ(patches[DOT_PIXELS], 235);
+  EXPECT_EQ(patches[PILL_PIXELS], 4);
+  patches.erase(DOT_PIXELS);
+  patches.erase(PILL_PIXELS);
+  int others = 0;
+  for (const auto& [size, count] : patches) others += count;
+  EXPECT_EQ(others, 3);  // the hero and the two spare lives
 }
 
 TEST_F(MazePictureTest, RepaintSpotsCopiesExactlyTheListedSpots) {
