@@ -9,21 +9,13 @@
 namespace vormix::platform {
 namespace {
 
-constexpr uint32_t VRAM_WORDS = EGA_PAGES * PAGE_BYTES;
+using ega_detail::all_planes;
+using ega_detail::PLANE_MASK;
+using ega_detail::vram_index;
+using ega_detail::VRAM_WORDS;
+
 constexpr uint8_t TEXT_CELL_ROWS = 25;
 constexpr uint8_t TEXT_CELL_COLUMNS = 40;
-
-// Colour number (4 bits) to a word with 0xFF in every plane whose bit is set.
-constexpr std::array<uint32_t, 16> make_plane_masks() {
-  std::array<uint32_t, 16> t{};
-  for (uint32_t c = 0; c < 16; ++c)
-    for (uint32_t plane = 0; plane < 4; ++plane)
-      if (c & (1u << plane)) t[c] |= 0xFFu << (8 * plane);
-  return t;
-}
-constexpr std::array<uint32_t, 16> PLANE_MASK = make_plane_masks();
-
-constexpr uint32_t all_planes(uint8_t byte) { return byte * 0x01010101u; }
 
 // Byte value to 8 nibbles, nibble 7 - j holding bit j: pixel x of a byte lands in nibble x
 // counted from the top, so four planes combine into eight colour numbers with three shifts.
@@ -35,31 +27,6 @@ constexpr std::array<uint32_t, 256> make_bit_spread() {
   return t;
 }
 constexpr std::array<uint32_t, 256> BIT_SPREAD = make_bit_spread();
-
-// Segment arithmetic folded into the 128 KB of the four pages: A000:2000 is page 1, byte 0.
-uint32_t vram_index(Ega& ega, uint16_t segment, uint16_t offset) {
-  if (offset >= PAGE_BYTES) ++ega.out_of_page_accesses;
-  const uint32_t paragraphs = static_cast<uint16_t>(segment - VIDEO_SEGMENT);
-  return (paragraphs * 16 + offset) % VRAM_WORDS;
-}
-
-uint8_t rotate_right(uint8_t v, unsigned n) {
-  n &= 7;
-  if (n == 0) return v;
-  return static_cast<uint8_t>((v >> n) | (v << (8 - n)));
-}
-
-// The ALU stage of write modes 0 and 2, then the Bit Mask against the latches.
-uint32_t combine_with_latches(const Ega& ega, uint32_t v) {
-  switch ((ega.data_rotate >> 3) & 3) {
-    case 1: v &= ega.latches; break;
-    case 2: v |= ega.latches; break;
-    case 3: v ^= ega.latches; break;
-    default: break;
-  }
-  const uint32_t bm = all_planes(ega.bit_mask);
-  return (v & bm) | (ega.latches & ~bm);
-}
 
 // Paints one 8 x 8 character cell as the video BIOS does in mode 0Dh: glyph in the colour,
 // background in colour 0, straight to the planes.
@@ -88,47 +55,6 @@ void render_shown_page(const Ega& ega, Put put) {
 }
 
 }  // namespace
-
-uint8_t ega_read(Ega& ega, uint16_t segment, uint16_t offset) {
-  ega.latches = ega.vram[vram_index(ega, segment, offset)];
-  // Read mode 1 (colour compare) is not provided: the compare registers are not kept, and
-  // every read returns the plane that Read Map Select names.
-  return static_cast<uint8_t>(ega.latches >> (8 * (ega.read_map_select & 3)));
-}
-
-void ega_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data) {
-  uint32_t& word = ega.vram[vram_index(ega, segment, offset)];
-  switch (ega.graphics_mode & 3) {
-    case 0: {
-      const uint32_t rotated = all_planes(rotate_right(data, ega.data_rotate));
-      const uint32_t enabled = PLANE_MASK[ega.enable_set_reset & 0x0F];
-      const uint32_t v = (PLANE_MASK[ega.set_reset & 0x0F] & enabled) | (rotated & ~enabled);
-      word = combine_with_latches(ega, v);
-      break;
-    }
-    case 1: word = ega.latches; break;
-    case 2: word = combine_with_latches(ega, PLANE_MASK[data & 0x0F]); break;
-    default: break;  // write mode 3 does not exist on the EGA: memory is left alone
-  }
-}
-
-void ega_read_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data) {
-  ega_read(ega, segment, offset);
-  ega_write(ega, segment, offset, data);
-}
-
-void ega_out_gc(Ega& ega, uint16_t word) {
-  const auto value = static_cast<uint8_t>(word >> 8);
-  switch (static_cast<uint8_t>(word & 0xFF)) {
-    case GC_SET_RESET: ega.set_reset = value & 0x0F; break;
-    case GC_ENABLE_SET_RESET: ega.enable_set_reset = value & 0x0F; break;
-    case GC_DATA_ROTATE: ega.data_rotate = value & 0x1F; break;
-    case GC_READ_MAP_SELECT: ega.read_map_select = value & 0x07; break;
-    case GC_GRAPHICS_MODE: ega.graphics_mode = value & 0x3F; break;
-    case GC_BIT_MASK: ega.bit_mask = value; break;
-    default: break;
-  }
-}
 
 void bios_set_video_mode(Ega& ega, uint8_t mode) {
   ega.video_mode = mode;

@@ -2,6 +2,7 @@
 // the palette and the video BIOS calls the game makes.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace vormix::platform {
@@ -40,13 +41,92 @@ struct Ega {
   uint32_t out_of_page_accesses = 0;
 };
 
+// The processor's access path is defined here, inline, because the game goes through it for
+// every byte it draws.
+namespace ega_detail {
+
+inline constexpr uint32_t VRAM_WORDS = EGA_PAGES * PAGE_BYTES;
+
+// Colour number (4 bits) to a word with 0xFF in every plane whose bit is set.
+inline constexpr std::array<uint32_t, 16> PLANE_MASK = [] {
+  std::array<uint32_t, 16> t{};
+  for (uint32_t c = 0; c < 16; ++c)
+    for (uint32_t plane = 0; plane < 4; ++plane)
+      if (c & (1u << plane)) t[c] |= 0xFFu << (8 * plane);
+  return t;
+}();
+
+constexpr uint32_t all_planes(uint8_t byte) { return byte * 0x01010101u; }
+
+// Segment arithmetic folded into the 128 KB of the four pages: A000:2000 is page 1, byte 0.
+inline uint32_t vram_index(Ega& ega, uint16_t segment, uint16_t offset) {
+  static_assert((VRAM_WORDS & (VRAM_WORDS - 1)) == 0);
+  ega.out_of_page_accesses += offset >= PAGE_BYTES ? 1u : 0u;
+  const uint32_t paragraphs = static_cast<uint16_t>(segment - VIDEO_SEGMENT);
+  return (paragraphs * 16 + offset) & (VRAM_WORDS - 1);
+}
+
+// One processor write to a plane word, with the latches as the last read left them: the
+// planes' new values by write mode, the logical function with the latches, then the Bit Mask.
+inline void store(const Ega& ega, uint32_t& word, uint8_t data) {
+  uint32_t v = 0;
+  switch (ega.graphics_mode & 3) {
+    case 0: {
+      const uint32_t enabled = PLANE_MASK[ega.enable_set_reset & 0x0F];
+      const uint32_t rotated = all_planes(std::rotr(data, ega.data_rotate & 7));
+      v = (PLANE_MASK[ega.set_reset & 0x0F] & enabled) | (rotated & ~enabled);
+      break;
+    }
+    case 1: word = ega.latches; return;
+    case 2: v = PLANE_MASK[data & 0x0F]; break;
+    default: return;  // write mode 3 does not exist on the EGA: memory is left alone
+  }
+  switch ((ega.data_rotate >> 3) & 3) {
+    case 1: v &= ega.latches; break;
+    case 2: v |= ega.latches; break;
+    case 3: v ^= ega.latches; break;
+    default: break;
+  }
+  const uint32_t bm = all_planes(ega.bit_mask);
+  word = (v & bm) | (ega.latches & ~bm);
+}
+
+}  // namespace ega_detail
+
 // Display memory as the processor sees it: segment 0xA000 + 0x200 * page, then a plane offset.
-uint8_t ega_read(Ega& ega, uint16_t segment, uint16_t offset);
-void ega_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data);
+// A read loads all four latches; in read mode 0 it returns the plane Read Map Select names.
+// Read mode 1 (colour compare) is not provided: its compare registers are not kept, and every
+// read returns that plane.
+inline uint8_t ega_read(Ega& ega, uint16_t segment, uint16_t offset) {
+  ega.latches = ega.vram[ega_detail::vram_index(ega, segment, offset)];
+  return static_cast<uint8_t>(ega.latches >> (8 * (ega.read_map_select & 3)));
+}
+
+inline void ega_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data) {
+  ega_detail::store(ega, ega.vram[ega_detail::vram_index(ega, segment, offset)], data);
+}
+
 // A read-modify-write instruction (the game's only way of writing): load the latches, then write.
-void ega_read_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data);
-// Word output to port 0x3CE: register index in the low byte, value in the high byte.
-void ega_out_gc(Ega& ega, uint16_t word);
+inline void ega_read_write(Ega& ega, uint16_t segment, uint16_t offset, uint8_t data) {
+  uint32_t& word = ega.vram[ega_detail::vram_index(ega, segment, offset)];
+  ega.latches = word;
+  ega_detail::store(ega, word, data);
+}
+
+// Word output to port 0x3CE: register index in the low byte, value in the high byte. Each
+// register keeps the bits the card has; other indexes are ignored.
+inline void ega_out_gc(Ega& ega, uint16_t word) {
+  const auto value = static_cast<uint8_t>(word >> 8);
+  switch (static_cast<uint8_t>(word & 0xFF)) {
+    case GC_SET_RESET: ega.set_reset = value & 0x0F; break;
+    case GC_ENABLE_SET_RESET: ega.enable_set_reset = value & 0x0F; break;
+    case GC_DATA_ROTATE: ega.data_rotate = value & 0x1F; break;
+    case GC_READ_MAP_SELECT: ega.read_map_select = value & 0x07; break;
+    case GC_GRAPHICS_MODE: ega.graphics_mode = value & 0x3F; break;
+    case GC_BIT_MASK: ega.bit_mask = value; break;
+    default: break;
+  }
+}
 
 // Video BIOS (INT 10h).
 void bios_set_video_mode(Ega& ega, uint8_t mode);                      // AH=00h (0Dh or 03h)
