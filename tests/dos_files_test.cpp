@@ -189,9 +189,8 @@ TEST_F(DosFilesTest, HandlesRunOutAndAreReused) {
   EXPECT_EQ(extra, 8);
 }
 
-TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnly) {
+TEST_F(DosFilesTest, ReadOnlyFileOpensForReadingOnlyEvenForTheSuperuser) {
   fs::permissions(root / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   EXPECT_TRUE(opens("VORMIX.EXE", 0));
   EXPECT_FALSE(opens("VORMIX.EXE", 1));
   EXPECT_FALSE(opens("VORMIX.EXE", 2));
