@@ -3,14 +3,22 @@
 #include "actors/monsters.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "actors/actor_table.h"
+#include "actors/movement.h"
 #include "codes.h"
 #include "data/tables.h"
 #include "display/ega.h"
 #include "game/play_loop.h"
+#include "game_test_support.h"
+#include "headless/dos_directory.h"
+#include "shell/driver.h"
 #include "shell/random.h"
 #include "shell/timer.h"
 #include "test_support.h"
@@ -590,6 +598,76 @@ TEST_F(Monsters, PowerPillAtLevelTwelveSavesTheHeroButNotAtLevelThirteen) {
     EXPECT_EQ(p->game.lives, level == 12 ? 1 : 0);
     EXPECT_EQ(a().mode[0], level == 12 ? MODE_EYES : MODE_CHASE);
   }
+}
+
+// Watches a whole demonstration game at every flip and ends the run once the title is back.
+class DemoWatch : public platform::Host {
+ public:
+  explicit DemoWatch(Program& p) : p_(p) {}
+
+  void before_advance(platform::Machine&, uint64_t) override {}
+  void page_shown(platform::Machine& m) override {
+    if (p_.phase == Phase::title) {
+      if (game_seen) platform::machine_queue_end(m, m.cycles);
+      return;
+    }
+    if (p_.phase != Phase::game) return;
+    game_seen = true;
+    if (p_.game.lives < last_lives) ++lives_lost;
+    last_lives = p_.game.lives;
+    const ActorTable& a = p_.actors;
+    for (int j = 0; j < 4; ++j) {
+      const int16_t col = column_of(a.pos[j]);
+      const int16_t row = cell_row_of(a.pos[j]);
+      const bool in_pen = col >= 16 && col <= 23 && row >= 10 && row <= 15;
+      if (a.mode[j] < MODE_FRIGHT && !in_pen) left_pen = true;
+      if (a.mode[j] != MODE_FRIGHT) continue;
+      // The picture shows the monster where this frame's move has taken it.
+      const Placement at = advance_actor({a.pos[j], a.shift[j]}, a.move_dir[j], a.speed[j]);
+      const int x = column_of(at.pos) * 8 + at.shift;
+      const uint16_t seen = testing::colours_in(p_, m.ega.shown_page, x, pixel_row_of(at.pos), 16, 16);
+      ++frightened_drawn;
+      if ((seen & testing::colour_bit(9)) != 0) ++frightened_light_blue;
+    }
+  }
+
+  bool game_seen = false;
+  bool left_pen = false;
+  int16_t last_lives = 99;
+  int lives_lost = 0;
+  int frightened_drawn = 0;
+  int frightened_light_blue = 0;
+
+ private:
+  Program& p_;
+};
+
+TEST(MonstersInTheDemo, DemoGameRunsToItsEndWithFrightenedMonstersInLightBlue) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vormix-demo-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << frontend::fresh_program_file(10);
+  for (uint16_t seed : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    auto p = testing::make_program();
+    p->machine.dos.root = dir.string();
+    p->start_game = 0;
+    DemoWatch watch(*p);
+    p->machine.host = &watch;
+    platform::machine_queue_end(p->machine, platform::retrace_start(100000));  // a demo that never ends
+    run_program(*p, {}, seed);
+    p->machine.host = nullptr;
+
+    EXPECT_TRUE(watch.game_seen);
+    EXPECT_TRUE(watch.left_pen) << "monsters leave the pen";
+    EXPECT_GE(watch.lives_lost, 3) << "caught until no life is left";
+    EXPECT_EQ(watch.last_lives, 0);
+    EXPECT_EQ(p->phase, Phase::ended) << "the run ended from the title, after the game";
+    EXPECT_LT(platform::machine_retraces(p->machine), 100000u);
+    EXPECT_GT(watch.frightened_drawn, 0) << "the autopilot eats a power pill";
+    EXPECT_EQ(watch.frightened_light_blue, watch.frightened_drawn);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
