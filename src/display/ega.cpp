@@ -10,10 +10,6 @@ namespace vormix {
 
 using namespace platform;
 
-void gc_write(Program& p, uint8_t index, uint8_t value) {
-  ega_out_gc(p.machine.ega, static_cast<uint16_t>(index | value << 8));
-}
-
 void enter_graphics_mode(Program& p) {
   machine_set_video_mode(p.machine, 0x0D);
   gc_write(p, GC_GRAPHICS_MODE, 0);

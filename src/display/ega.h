@@ -2,11 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ega.h"
 #include "program.h"
 
 namespace vormix {
 
-void gc_write(Program& p, uint8_t index, uint8_t value);  // port 0x3CE word
+// Port 0x3CE word: register index low, value high. Inline: every painted byte goes through it.
+inline void gc_write(Program& p, uint8_t index, uint8_t value) {
+  platform::ega_out_gc(p.machine.ega, static_cast<uint16_t>(index | value << 8));
+}
 void enter_graphics_mode(Program& p);
 void leave_graphics_mode(Program& p);
 // Paints the mask's 1-bits in `colour` at `offset` of the page at `segment`.
