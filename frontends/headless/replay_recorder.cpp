@@ -107,7 +107,12 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
   r.replay.seed = s.seed;
   r.replay.dos_args = options.dos_args;
   r.replay.start = options.start;
-  r.replay.high_score = stored_high_score(s.dos_directory);
+  // A program file kept in memory (the data directory could not hold one) starts fresh.
+  const std::vector<uint8_t>& in_memory = s.program->machine.dos.memory_file.bytes;
+  if (s.memory_program_file && in_memory.size() >= 2)
+    r.replay.high_score = static_cast<int16_t>(in_memory[in_memory.size() - 2] | in_memory.back() << 8);
+  else
+    r.replay.high_score = stored_high_score(s.dos_directory);
   note_due(r, s.program->machine, s.program->machine.cycles);
   return true;
 }

@@ -1,7 +1,11 @@
 #include "headless/session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +43,12 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
       status = 2;
       return false;
     }
+    // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
+    if (::access(options.dir->c_str(), R_OK | X_OK) != 0) {
+      error = "--dir " + *options.dir + ": cannot read it (" + std::strerror(errno) + ")";
+      status = 2;
+      return false;
+    }
     s.dos_directory = *options.dir;
   } else {
     s.dos_directory = default_data_directory();
@@ -46,12 +56,18 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     if (!prepare_data_directory(s.dos_directory, why)) {
       error = "vormix: " + why + "; scores will not be kept";
       status = 0;
+      s.memory_program_file = true;
     }
   }
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
   p.machine.dos.root = s.dos_directory;
+  // The game still plays with a program file that lasts as long as the run.
+  if (s.memory_program_file) {
+    const std::string bytes = fresh_program_file(10);
+    p.machine.dos.memory_file = {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
+  }
   p.start_game = static_cast<int16_t>(options.start);
   return true;
 }

@@ -13,6 +13,7 @@ struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
   std::string dos_directory;
   uint16_t seed = 0;
+  bool memory_program_file = false;  // the data directory could not hold VORMIX.EXE
   bool end_captured = false;
 };
 

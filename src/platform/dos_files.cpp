@@ -2,6 +2,7 @@
 // against the host directory without regard to letter case, and must end up inside the root.
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t FIRST_HANDLE = 5;  // 0..4 are the standard devices
+constexpr size_t MEMORY_DISK_BYTES = 1 << 20;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -120,9 +122,21 @@ std::optional<fs::path> resolve(const DosFiles& dos, const char* path) {
   return p;
 }
 
+bool names_memory_file(const DosFiles& dos, const char* path) {
+  if (dos.memory_file.name.empty() || path == nullptr) return false;
+  const auto names = path_names(dos, path);
+  return names && names->size() == 1 && same_name((*names)[0], dos.memory_file.name);
+}
+
+bool valid_handle(uint16_t handle) { return handle >= FIRST_HANDLE && handle < FIRST_HANDLE + DOS_MAX_HANDLES; }
+
 std::FILE* file_of(const DosFiles& dos, uint16_t handle) {
-  if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + DOS_MAX_HANDLES) return nullptr;
+  if (!valid_handle(handle)) return nullptr;
   return dos.handles[handle - FIRST_HANDLE];
+}
+
+bool on_memory_file(const DosFiles& dos, uint16_t handle) {
+  return valid_handle(handle) && dos.in_memory[handle - FIRST_HANDLE];
 }
 
 uint8_t access_of(const DosFiles& dos, uint16_t handle) { return dos.access[handle - FIRST_HANDLE]; }
@@ -145,8 +159,15 @@ bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle)
   const uint8_t mode = access & 7;
   if (mode > 2) return false;
   size_t slot = 0;
-  while (slot < dos.handles.size() && dos.handles[slot] != nullptr) ++slot;
+  while (slot < dos.handles.size() && (dos.handles[slot] != nullptr || dos.in_memory[slot])) ++slot;
   if (slot == dos.handles.size()) return false;
+  if (names_memory_file(dos, path)) {
+    dos.in_memory[slot] = true;
+    dos.memory_position[slot] = 0;
+    dos.access[slot] = mode;
+    handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
+    return true;
+  }
   const auto host = resolve(dos, path);
   std::error_code ec;
   if (!host || !fs::is_regular_file(*host, ec)) return false;
@@ -162,6 +183,16 @@ bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle)
 }
 
 bool dos_seek(DosFiles& dos, uint16_t handle, uint8_t method, int32_t offset, uint32_t& position) {
+  if (on_memory_file(dos, handle)) {
+    if (method > 2) return false;
+    uint32_t& at = dos.memory_position[handle - FIRST_HANDLE];
+    const int64_t base = method == 0 ? 0 : method == 1 ? int64_t{at} : static_cast<int64_t>(dos.memory_file.bytes.size());
+    const int64_t target = base + offset;
+    if (target < 0 || target > 0xFFFFFFFF) return false;
+    at = static_cast<uint32_t>(target);
+    position = at;
+    return true;
+  }
   std::FILE* f = file_of(dos, handle);
   if (f == nullptr || method > 2) return false;
   int64_t base = 0;
@@ -180,6 +211,16 @@ bool dos_seek(DosFiles& dos, uint16_t handle, uint8_t method, int32_t offset, ui
 }
 
 bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  if (on_memory_file(dos, handle)) {
+    if (access_of(dos, handle) == 1) return false;
+    const std::vector<uint8_t>& bytes = dos.memory_file.bytes;
+    uint32_t& at = dos.memory_position[handle - FIRST_HANDLE];
+    const size_t n = at >= bytes.size() ? 0 : std::min<size_t>(count, bytes.size() - at);
+    if (n != 0) std::memcpy(buffer, bytes.data() + at, n);
+    at += static_cast<uint32_t>(n);
+    done = static_cast<uint16_t>(n);
+    return true;
+  }
   std::FILE* f = file_of(dos, handle);
   if (f == nullptr || access_of(dos, handle) == 1) return false;
   // A stream open for update must be repositioned between writing and reading.
@@ -194,6 +235,19 @@ bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint
 }
 
 bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  if (on_memory_file(dos, handle)) {
+    if (access_of(dos, handle) == 0) return false;
+    std::vector<uint8_t>& bytes = dos.memory_file.bytes;
+    uint32_t& at = dos.memory_position[handle - FIRST_HANDLE];
+    // As on a disk, writing past the end makes the file longer, up to a small disk's size; a
+    // write of 0 bytes does nothing.
+    if (size_t{at} + count > MEMORY_DISK_BYTES) return false;
+    if (count != 0 && size_t{at} + count > bytes.size()) bytes.resize(size_t{at} + count);
+    if (count != 0) std::memcpy(bytes.data() + at, buffer, count);
+    at += count;
+    done = count;
+    return true;
+  }
   std::FILE* f = file_of(dos, handle);
   if (f == nullptr || access_of(dos, handle) == 0) return false;
   if (std::fseek(f, 0, SEEK_CUR) != 0) return false;
@@ -209,6 +263,11 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
 }
 
 bool dos_close(DosFiles& dos, uint16_t handle) {
+  if (on_memory_file(dos, handle)) {
+    dos.in_memory[handle - FIRST_HANDLE] = false;
+    dos.access[handle - FIRST_HANDLE] = 0;
+    return true;
+  }
   std::FILE* f = file_of(dos, handle);
   if (f == nullptr) return false;
   dos.handles[handle - FIRST_HANDLE] = nullptr;
@@ -218,7 +277,7 @@ bool dos_close(DosFiles& dos, uint16_t handle) {
 
 void dos_close_all(DosFiles& dos) {
   for (size_t i = 0; i < dos.handles.size(); ++i)
-    if (dos.handles[i] != nullptr) dos_close(dos, static_cast<uint16_t>(FIRST_HANDLE + i));
+    if (dos.handles[i] != nullptr || dos.in_memory[i]) dos_close(dos, static_cast<uint16_t>(FIRST_HANDLE + i));
 }
 
 std::string dos_host_path(const DosFiles& dos, const char* path) {

@@ -5,17 +5,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vormix::platform {
 
 inline constexpr int DOS_MAX_HANDLES = 8;
 
+// A file of the root of C: kept in memory, for a host directory that cannot hold it: it is
+// found before the host directory is looked at, and its changes last as long as the machine.
+struct MemoryFile {
+  std::string name;  // empty: there is none
+  std::vector<uint8_t> bytes;
+};
+
 struct DosFiles {
   std::string root;               // host directory that is C:\ ; empty: no drive at all
   uint8_t current_drive = 2;      // 0 = A:, 2 = C:
   std::string current_directory;  // DOS form without drive and leading backslash; "" = root
+  MemoryFile memory_file;
   std::array<std::FILE*, DOS_MAX_HANDLES> handles{};  // handle 5 + i is handles[i]
   std::array<uint8_t, DOS_MAX_HANDLES> access{};       // the open's access mode: 0 read, 1 write, 2 both
+  std::array<bool, DOS_MAX_HANDLES> in_memory{};       // the handle is on memory_file
+  std::array<uint32_t, DOS_MAX_HANDLES> memory_position{};
 };
 
 // Each returns false where DOS would set the carry flag. Paths are C:\NAME, \NAME or a bare
@@ -30,7 +41,8 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
 bool dos_close(DosFiles& dos, uint16_t handle);                               // 3Eh
 void dos_close_all(DosFiles& dos);
 
-// The host path a DOS path names inside the root, or "" when it names nothing there.
+// The host path a DOS path names inside the root, or "" when it names nothing there (also for
+// the memory file).
 std::string dos_host_path(const DosFiles& dos, const char* path);
 
 }  // namespace vormix::platform
