@@ -8,6 +8,7 @@
 #include "data/tables.h"
 #include "display/effects.h"
 #include "display/render.h"
+#include "game/setup.h"
 #include "shell/random.h"
 #include "shell/timer.h"
 
@@ -24,8 +25,6 @@ constexpr int16_t MESSAGE_FRAMES = 256;
 constexpr int16_t LIFE_ICON = 9;
 
 // Dots and pills to be eaten before the next fruit shows.
-int16_t fruit_distance(Program& p) { return w16(60 + random_scaled(p, 60)); }
-
 void paint_fruit(Program& p, bool shown) {
   const auto& colours = data::fruit_colours[static_cast<size_t>(p.game.fruit_kind - 1)];
   draw_icon(p, p.game.fruit_kind, FRUIT_SPOT, shown ? colours[0] : uint8_t{0}, shown ? colours[1] : uint8_t{0});

@@ -12,8 +12,6 @@ namespace vormix {
 namespace {
 
 // Dots and pills to be eaten before the next fruit shows: 60..120.
-int16_t fruit_distance(Program& p) { return w16(60 + random_scaled(p, 60)); }
-
 void draw_fruit_icon(Program& p, int16_t kind) {
   const auto& colours = data::fruit_colours[kind - 1];
   draw_icon(p, kind, static_cast<uint16_t>(2 * (kind - 1)), colours[0], colours[1]);
@@ -25,6 +23,8 @@ void draw_spare_life_icons(Program& p) {
 }
 
 }  // namespace
+
+int16_t fruit_distance(Program& p) { return w16(60 + random_scaled(p, 60)); }
 
 void new_game(Program& p, int16_t player_count) {
   GameState& g = p.game;
