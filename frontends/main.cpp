@@ -1,9 +1,12 @@
-// vormix: the program. Until the desktop window exists every run is headless.
+// vormix: the program. A window unless --headless is given.
 #include <cstdio>
 #include <string>
 
 #include "headless/headless_host.h"
 #include "headless/options.h"
+#ifdef VORMIX_HAVE_SDL
+#include "sdl/window_main.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace vormix::frontend;
@@ -19,5 +22,11 @@ int main(int argc, char** argv) {
     case ParseOutcome::run:
       break;
   }
-  return run_headless(options);
+  if (options.headless) return run_headless(options);
+#ifdef VORMIX_HAVE_SDL
+  return run_window(options);
+#else
+  std::fputs("vormix: this build has no window; run with --headless to play without one\n", stderr);
+  return 1;
+#endif
 }

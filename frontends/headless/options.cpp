@@ -46,6 +46,22 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                          "another state than the recording")
       ->type_name("FILE");
   app.add_flag("--stats", options.stats, "at the end of a headless run print display periods per second on stderr");
+  std::string aspect = "4:3";
+  bool keep_running = false;
+  app.add_option("--scale", options.scale, "window: N times the picture's size (default: as large as fits the screen)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--fullscreen", options.fullscreen, "window: start in desktop fullscreen (Alt+Enter or F11 toggle it)");
+  app.add_flag("--integer-scale", options.integer_scale, "window: enlarge every pixel by whole numbers only");
+  app.add_option("--aspect", aspect, "window: 4:3 shows 320x200 stretched to a 4:3 screen as a monitor did; square "
+                                     "keeps the pixels square")
+      ->type_name("4:3|square")
+      ->check(CLI::IsMember({"4:3", "square"}));
+  app.add_option("--volume", options.volume, "window: sound volume in percent (default 100)")
+      ->type_name("0..100")
+      ->check(CLI::Range(0, 100));
+  app.add_flag("--mute", options.mute, "window: no sound");
+  app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
   app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
       ->type_name("ARG ...");
 
@@ -62,6 +78,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     return ParseOutcome::usage_error;
   }
   if (!app.get_option("--dir")->empty()) options.dir = dir;
+  options.square_pixels = aspect == "square";
+  options.pause_on_focus_loss = !keep_running;
   if (seed >= 0) options.seed = static_cast<uint16_t>(seed);
   if (frames >= 0) options.frames = static_cast<uint64_t>(frames);
   if (!app.get_option("--keys")->empty() && !parse_key_script(keys, options.keys, message))

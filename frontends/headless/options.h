@@ -22,6 +22,14 @@ struct Options {
   std::string record;  // write a replay of the run here
   std::string play;    // replay this recording instead of seed, keys, end and arguments
   bool stats = false;  // headless: print the throughput at the end
+  // The desktop window.
+  int scale = 0;  // window size in multiples of the picture; 0: as large as fits the display
+  bool fullscreen = false;
+  bool integer_scale = false;
+  bool square_pixels = false;  // --aspect square: 320 x 200 as drawn, not stretched to 4:3
+  int volume = 100;
+  bool mute = false;
+  bool pause_on_focus_loss = true;
 };
 
 enum class ParseOutcome { run, done, usage_error };

@@ -1,0 +1,64 @@
+// The speaker through the host's sound device: speaker changes become samples at their virtual
+// time, queued a little ahead of the device so that it never runs dry.
+#pragma once
+#include <SDL2/SDL_audio.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/speaker.h"
+#include "sdl/pacer.h"
+#include "sdl/speaker_synth.h"
+
+namespace vormix::frontend {
+
+// What the queue holds after each top-up: enough for the device's 10 ms pulls and the host's
+// longest pause between top-ups.
+inline constexpr uint32_t QUEUE_TARGET = SYNTH_RATE / 50;     // 20 ms
+inline constexpr uint32_t QUEUE_HIGH = SYNTH_RATE / 25;       // 40 ms: trim at the next silence
+inline constexpr uint32_t QUEUE_LIMIT = SYNTH_RATE * 2 / 25;  // 80 ms: trim at once
+inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;     // 10 ms a pull
+
+struct LatencyStats {
+  uint64_t count = 0;
+  int64_t total_ns = 0;
+  int64_t max_ns = 0;
+};
+
+struct AudioOut {
+  SDL_AudioDeviceID device = 0;
+  SpeakerSynth synth;
+  uint64_t queued_total = 0;  // samples handed to the device queue since it opened
+  int64_t stream_shift = 0;   // queued_total - synth.emitted, moved by trims and padding
+  std::vector<float> mix;
+  std::vector<int16_t> pcm;
+  // Speaker changes still on their way out: stream index and the wall time they were due.
+  struct InFlight {
+    uint64_t index;
+    int64_t due_ns;
+  };
+  std::deque<InFlight> in_flight;
+  LatencyStats latency;
+  uint64_t trims = 0, refills = 0;
+};
+
+// Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs
+// without sound).
+bool audio_open(AudioOut& a, int volume_percent, std::string& error);
+// Takes the machine's speaker changes (all at or before the virtual time now).
+void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
+                        int64_t now_ns);
+// Renders everything up to virtual time `cycles` into the device queue.
+void audio_feed(AudioOut& a, uint64_t cycles, int64_t now_ns);
+// The machine stops (pause): what plays fades out. audio_resume before feeding again.
+void audio_pause(AudioOut& a);
+void audio_resume(AudioOut& a);
+// Lets what is queued play out (the speaker has been switched off by then) and closes the device.
+void audio_close(AudioOut& a);
+
+// Virtual time in cycles as a time in samples.
+double sample_time(uint64_t cycles);
+
+}  // namespace vormix::frontend

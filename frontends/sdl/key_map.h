@@ -1,0 +1,19 @@
+// Keys of the host keyboard as the PC's BIOS would store them: set 1 scan code and character.
+#pragma once
+#include <SDL2/SDL_keyboard.h>
+
+#include <optional>
+
+#include "platform/keyboard.h"
+
+namespace vormix::frontend {
+
+// The keystroke a key press enters into the BIOS buffer, or none for a key that enters nothing
+// by itself (Shift, Ctrl, Alt, the locks, keys the PC has not got). Letters follow the host's
+// layout; digits and punctuation the US layout by position; W, A, S and D are the cursor keys.
+std::optional<platform::KeyStroke> pc_keystroke(const SDL_Keysym& key);
+
+// Ctrl+C, and Ctrl+Break (Ctrl with the Pause key): the break that ends the program.
+bool is_break(const SDL_Keysym& key);
+
+}  // namespace vormix::frontend

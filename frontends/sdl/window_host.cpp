@@ -1,0 +1,187 @@
+#include "sdl/window_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/machine.h"
+#include "sdl/key_map.h"
+#include "sdl/screenshot.h"
+
+namespace vormix::frontend {
+namespace {
+
+// Looks at the picture this often when no page flip says it changed (palette flashes, pop-ups).
+constexpr int64_t LOOK_NS = 16'666'667;
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void sleep_until_ns(int64_t ns) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
+}
+
+bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
+
+// The virtual time host input counts as happening at.
+uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
+  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()));
+}
+
+void request_end(WindowHost& h, platform::Machine& m) {
+  if (h.end_queued) return;
+  h.end_queued = true;
+  h.user_paused = h.focus_paused = false;
+  platform::machine_queue_end(m, input_stamp(input_time(h, m)));
+}
+
+void take_screenshot(WindowHost& h, const platform::Machine& m) {
+  std::string error;
+  const std::string path = write_screenshot(m.ega, h.session.dos_directory, error);
+  if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  else std::printf("vormix: screenshot written to %s\n", path.c_str());
+  std::fflush(stdout);
+}
+
+// Keys the host keeps for itself; true when the key was one of them.
+bool host_key(WindowHost& h, platform::Machine& m, const SDL_Keysym& key) {
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  if (is_break(key)) {
+    if (!h.end_queued) {
+      h.end_queued = true;
+      h.user_paused = h.focus_paused = false;
+      platform::machine_queue_break(m, input_stamp(input_time(h, m)));
+    }
+    return true;
+  }
+  switch (key.scancode) {
+    case SDL_SCANCODE_PAUSE: h.user_paused = !h.user_paused; return true;
+    case SDL_SCANCODE_F11: screen_toggle_fullscreen(h.screen); return true;
+    case SDL_SCANCODE_F12: take_screenshot(h, m); return true;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      if (!alt) return false;
+      screen_toggle_fullscreen(h.screen);
+      return true;
+    default: return false;
+  }
+}
+
+void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: request_end(h, m); return;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (h.options.pause_on_focus_loss && !h.end_queued) h.focus_paused = true;
+          return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: h.focus_paused = false; return;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: screen_redraw(h.screen); return;
+        default: return;
+      }
+    case SDL_KEYDOWN: {
+      if (host_key(h, m, e.key.keysym) || paused(h) || h.end_queued) return;
+      if (const auto stroke = pc_keystroke(e.key.keysym))
+        platform::machine_queue_key(m, input_stamp(input_time(h, m)), *stroke);
+      return;
+    }
+    default:
+      if (e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED) {
+        const auto stroke = gamepad_event(h.gamepad, e);
+        if (stroke && !paused(h) && !h.end_queued) platform::machine_queue_key(m, input_stamp(input_time(h, m)), *stroke);
+      }
+      return;
+  }
+}
+
+void pump(WindowHost& h, platform::Machine& m) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) handle(h, m, e);
+  if (stop_requested()) request_end(h, m);
+  if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
+    h.sent_x = h.gamepad.x;
+    h.sent_y = h.gamepad.y;
+    platform::machine_queue_stick(m, input_stamp(input_time(h, m)), h.sent_x, h.sent_y);
+  }
+}
+
+// The machine stands still (picture, sound and clock) until the pause ends.
+void hold(WindowHost& h, platform::Machine& m) {
+  audio_pause(h.audio);
+  screen_set_paused(h.screen, true);
+  while (paused(h)) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100) != 0) handle(h, m, e);
+    if (stop_requested()) request_end(h, m);
+  }
+  screen_set_paused(h.screen, false);
+  audio_resume(h.audio);
+  pacer_rebase(h.pacer, m.cycles, now_ns());
+}
+
+}  // namespace
+
+uint64_t next_stop(const platform::Machine& m, uint64_t target) {
+  uint64_t stop = std::max(target, m.cycles);
+  stop = std::min(stop, std::max(m.next_tick, m.cycles));
+  if (!m.pending.empty()) stop = std::min(stop, std::max(m.pending.front().stamp, m.cycles));
+  return stop;
+}
+
+uint64_t input_stamp(uint64_t cycles) {
+  uint64_t k = platform::retraces_at(cycles);
+  if (platform::retrace_start(k) < cycles) ++k;
+  return platform::retrace_start(k);
+}
+
+void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
+  int64_t now = now_ns();
+  if (!started) {
+    started = true;
+    pacer_rebase(pacer, m.cycles, now);
+    sent_x = m.game_port.stick_x;
+    sent_y = m.game_port.stick_y;
+  }
+  if (flip_pending && flip_retrace == 0) flip_retrace = target;
+  audio_take_changes(audio, m.speaker.changes, pacer, now);
+  pacer_forgive_stall(pacer, m.cycles, now);
+  uint64_t stop = next_stop(m, target);
+  for (;;) {
+    pump(*this, m);
+    if (paused(*this)) hold(*this, m);
+    stop = next_stop(m, target);
+    const int64_t due = pacer_due(pacer, stop);
+    now = now_ns();
+    if (now >= due) break;
+    audio_feed(audio, std::min(stop, pacer_cycles_at(pacer, now)), now);
+    sleep_until_ns(std::min(due, now + SLICE_NS));
+  }
+  audio_feed(audio, stop, now);
+  if (flip_pending && stop >= flip_retrace) {
+    flip_pending = false;
+    flip_retrace = 0;
+    screen_update(screen, m.ega);
+    last_look_ns = now;
+  } else if (!flip_pending && now - last_look_ns >= LOOK_NS) {
+    screen_update(screen, m.ega);
+    last_look_ns = now;
+  }
+}
+
+void WindowHost::page_shown(platform::Machine&) {
+  flip_pending = true;
+  flip_retrace = 0;
+}
+
+void WindowHost::halting(platform::Machine& m) {
+  capture_end(session, options);
+  screen_update(screen, m.ega);
+}
+
+}  // namespace vormix::frontend

@@ -1,0 +1,51 @@
+// The host of a run in a window: virtual time follows the wall clock, host events become machine
+// input stamped at display-period boundaries, pictures and sound go out as the machine makes them.
+#pragma once
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+
+#include "headless/session.h"
+#include "platform/host.h"
+#include "sdl/audio_out.h"
+#include "sdl/gamepad.h"
+#include "sdl/pacer.h"
+#include "sdl/screen.h"
+
+namespace vormix::frontend {
+
+// The longest the host sleeps between looks at its events and the sound queue.
+inline constexpr int64_t SLICE_NS = 8'000'000;
+
+struct WindowHost final : platform::Host {
+  WindowHost(Session& s, const Options& o, Screen& sc, AudioOut& a, Gamepad& g)
+      : session(s), options(o), screen(sc), audio(a), gamepad(g) {}
+  void before_advance(platform::Machine& m, uint64_t target) override;
+  void page_shown(platform::Machine& m) override;
+  void halting(platform::Machine& m) override;
+
+  Session& session;
+  const Options& options;
+  Screen& screen;
+  AudioOut& audio;
+  Gamepad& gamepad;
+
+  Pacer pacer;
+  bool started = false;
+  bool flip_pending = false;  // a page was shown: it goes on screen at the retrace it waits for
+  uint64_t flip_retrace = 0;
+  int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
+  bool user_paused = false;
+  bool focus_paused = false;
+  bool end_queued = false;
+  uint16_t sent_x = 0, sent_y = 0;  // the stick as the machine last heard of it
+};
+
+// The next instant a machine standing at `m.cycles` on its way to `target` can change: the
+// target, the next timer tick or the next input event.
+uint64_t next_stop(const platform::Machine& m, uint64_t target);
+// The stamp for input that happened at virtual time `cycles`: the start of the first display
+// period at or after it, so a recording replays it exactly.
+uint64_t input_stamp(uint64_t cycles);
+
+}  // namespace vormix::frontend

@@ -1,0 +1,124 @@
+#include "sdl/window_main.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "headless/replay_run.h"
+#include "headless/session.h"
+#include "sdl/window_host.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library keeps a buffer to the end, which the leak checker would report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+namespace vormix::frontend {
+namespace {
+
+constexpr const char* NO_WINDOW_HINT = "; run with --headless to play without a window";
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+int no_window(const std::string& why) {
+  std::fprintf(stderr, "vormix: %s%s\n", why.c_str(), NO_WINDOW_HINT);
+  return 1;
+}
+
+void print_stats(const WindowHost& host, const AudioOut& audio, const platform::Machine& m, double seconds) {
+  const uint64_t periods = platform::machine_retraces(m);
+  std::fprintf(stderr, "vormix: %llu display periods in %.3f s: %.2f a second; %llu stalls skipped; %llu pictures\n",
+               static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0,
+               static_cast<unsigned long long>(host.pacer.stalls), static_cast<unsigned long long>(host.screen.presents));
+  if (audio.latency.count > 0)
+    std::fprintf(stderr,
+                 "vormix: audio latency, speaker change to its samples leaving the queue: mean %.1f ms, max %.1f ms "
+                 "over %llu changes; %llu trims, %llu refills\n",
+                 static_cast<double>(audio.latency.total_ns) / static_cast<double>(audio.latency.count) / 1e6,
+                 static_cast<double>(audio.latency.max_ns) / 1e6, static_cast<unsigned long long>(audio.latency.count),
+                 static_cast<unsigned long long>(audio.trims), static_cast<unsigned long long>(audio.refills));
+}
+
+void close_sdl() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Unloading the X and GL libraries at the very end only makes the memory they keep look
+  // leaked to the leak checker; the window is already gone, and the process ends next.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
+#else
+  SDL_Quit();
+#endif
+}
+
+}  // namespace
+
+int run_window(const Options& given) {
+  if (!set_in_environment("DISPLAY") && !set_in_environment("WAYLAND_DISPLAY") && !set_in_environment("SDL_VIDEODRIVER"))
+    return no_window("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+
+  Options options = given;
+  ReplayRun replay;
+  Session session;
+  std::string error;
+  int status = 0;
+  if (!replay_prepare(replay, options, error)) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    return 2;
+  }
+  if (!open_session(session, options, error, status)) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    return status;
+  }
+  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(std::string("cannot open a window: ") + SDL_GetError());
+  Screen screen;
+  if (!screen_open(screen, options, error)) {
+    close_sdl();
+    return no_window("cannot open a window: " + error);
+  }
+  AudioOut audio;
+  if (!options.mute && options.volume > 0 && !audio_open(audio, options.volume, error))
+    std::fprintf(stderr, "vormix: no sound: %s\n", error.c_str());
+  Gamepad gamepad;
+  gamepad_open(gamepad);
+
+  platform::Machine& m = session.program->machine;
+  if (gamepad.stick_wired) {
+    m.game_port.stick_x = gamepad.x;
+    m.game_port.stick_y = gamepad.y;
+  }
+  WindowHost host(session, options, screen, audio, gamepad);
+  install_stop_signals();
+  queue_script(session, options);
+  m.host = replay_start(replay, session, options, host, error);
+  if (m.host == nullptr) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    status = 2;
+  } else {
+    const uint64_t started = SDL_GetTicks64();
+    run_session(session, options);
+    const double seconds = static_cast<double>(SDL_GetTicks64() - started) / 1000.0;
+    if (options.stats) print_stats(host, audio, m, seconds);
+  }
+  audio_close(audio);
+  gamepad_close(gamepad);
+  screen_close(screen);
+  close_sdl();
+  if (status != 0) return status;
+
+  const std::string text = final_text(session, isatty(STDOUT_FILENO) != 0);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  status = replay_finish(replay, session, options, error);
+  if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  return status;
+}
+
+}  // namespace vormix::frontend
