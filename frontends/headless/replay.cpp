@@ -108,7 +108,11 @@ struct Parser {
     if (name == "arg") {
       // The argument is the rest of the line after one space, kept exactly.
       const size_t at = line.find("arg") + 3;
-      r.dos_args.emplace_back(at < line.size() ? line.substr(at + 1) : std::string_view{});
+      const std::string_view arg = at < line.size() ? line.substr(at + 1) : std::string_view{};
+      // As the recorder refuses them: a carriage return at the end would not come back.
+      for (const char c : arg)
+        if (static_cast<unsigned char>(c) < 0x20) return fail("a DOS argument with control characters");
+      r.dos_args.emplace_back(arg);
       return true;
     }
     if (name == "seed") {
