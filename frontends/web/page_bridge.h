@@ -1,0 +1,47 @@
+// The calls between the game's side of the page (WebAssembly) and its JavaScript side. The
+// JavaScript side is frontends/web/page_library.js (imports) and page.js (which calls the exports).
+#pragma once
+#include <cstdint>
+
+extern "C" {
+
+// What the page asks the next run to be.
+struct PageLaunch {
+  int32_t seed;          // 0..65535
+  int32_t stop_retrace;  // end the run at this retrace (0: never), keeping its picture
+  int32_t fast;          // 1: run unpaced, as fast as the processor allows
+  int32_t replay_size;   // bytes of replay text to take with vormix_take_replay, 0: a live run
+};
+
+// One speaker change as the page reads it.
+struct PageSound {
+  double cycles;
+  uint32_t divisor;
+  uint32_t on;
+};
+
+// What the page may read at any moment.
+struct PageStatus {
+  double cycles;
+  double retrace;
+  int32_t phase;  // vormix::Phase
+  int32_t score;
+  int32_t high_score;
+  int32_t video_mode;
+  int32_t running;  // 1 while a run is under way
+  int32_t run_count;
+};
+
+// Imports. Those marked "waits" give the browser control until the page resumes the program.
+void vormix_next_launch(PageLaunch* launch);                 // waits
+double vormix_wait_frame(double cycles);                     // waits; returns the virtual time due
+void vormix_yield();                                         // waits, briefly
+void vormix_take_replay(char* text, int32_t size);
+void vormix_poll_gamepad();  // the page sends what a gamepad holds now through the exports
+void vormix_present(const uint8_t* rgba, int32_t width, int32_t height);
+void vormix_sound(const PageSound* changes, int32_t count);
+int32_t vormix_storage_load(const char* directory);  // 1 loaded, 0 nothing stored, -1 refused
+void vormix_storage_save(const char* directory);
+void vormix_run_ended(double retrace, const char* hash, int32_t how, const char* error);
+
+}

@@ -1,0 +1,43 @@
+// The host of a run in a browser tab: the virtual clock follows the page's animation frames,
+// input from the page enters at the next display-period boundary, and every wait hands the
+// picture and the speaker's changes to the page before the tab gets control back.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace vormix::frontend {
+
+// Input from the page, stamped when the machine next asks for it.
+struct PageInput {
+  platform::InputEvent::Kind kind = platform::InputEvent::Kind::key;
+  platform::KeyStroke key{};
+  uint16_t x = 0, y = 0;
+};
+
+struct WebHost final : platform::Host {
+  void before_advance(platform::Machine& m, uint64_t target) override;
+  void halting(platform::Machine& m) override;
+
+  bool fast = false;           // unpaced: the page only gets control now and then
+  bool take_live_input = true;  // false while a replay plays
+  bool stop_requested = false;  // the run ends at the next display-period boundary
+  uint64_t stop_cycles = 0;     // a stop asked for at launch (0: none); its picture stays
+  bool picture_kept = false;
+  double due = 0;               // the virtual time the page's clock has reached
+  double last_yield_ms = 0;
+  std::vector<PageInput> input;
+};
+
+// The virtual time at which input arriving now is delivered: the start of the next display
+// period, as the desktop program stamps it, so a recording holds only whole retrace numbers.
+uint64_t input_stamp(uint64_t cycles);
+
+// Hands the picture on display to the page: the EGA page shown, or the text screen.
+void present_picture(const platform::Machine& m);
+// Hands the speaker changes made since the last call to the page (or drops them).
+void flush_sound(platform::Machine& m, bool audible);
+
+}  // namespace vormix::frontend
