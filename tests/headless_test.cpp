@@ -138,4 +138,31 @@ TEST_F(Headless, FirstRunCreatesTheDataDirectoryWithAFreshProgramFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), vormix::frontend::fresh_program_file(10));
 }
 
+TEST_F(Headless, WithoutKeysTitleAndDemonstrationTakeTurns) {
+  struct Moment {
+    int frames;
+    const char* phase;
+  };
+  const Moment moments[] = {{2000, "title"}, {3000, "game"}, {12000, "title"}, {14000, "game"}};
+  for (const Moment& m : moments) {
+    put_program_file(10);
+    const std::string json = (dir / "t.json").string();
+    ASSERT_EQ(run(d() + " --seed 99 --frames " + std::to_string(m.frames) + " --dump-state " + json).status, 0);
+    const auto state = dump("t.json");
+    EXPECT_EQ(state["phase"], m.phase) << m.frames;
+    EXPECT_EQ(state["player_count"], 0) << m.frames;
+  }
+}
+
+TEST_F(Headless, TitleAfterATwoPlayerGameShowsBothScores) {
+  put_program_file(10);
+  // Player 1 eats two dots and is caught; player 2 eats nine; then q ends the game.
+  const std::string keys = "30:2,160:left,175:up,210:left,673:left,688:up,723:left,1000:q";
+  ASSERT_EQ(run(d() + " --seed 5 --keys " + keys + " --frames 1100 --dump-state " + (dir / "t.json").string()).status, 0);
+  const auto state = dump("t.json");
+  EXPECT_EQ(state["phase"], "title");
+  EXPECT_EQ(state["player_records"][0]["score"], 2);
+  EXPECT_EQ(state["player_records"][1]["score"], 9);
+}
+
 }  // namespace
