@@ -113,7 +113,7 @@ function yieldBriefly(wakeUp) {
 
 // ---- Sound ---------------------------------------------------------------------------------
 
-const sound = { context: null, gain: null, oscillator: null, waves: new Map(), latency: [] };
+const sound = { context: null, gain: null, oscillator: null, waves: new Map(), latency: [], offset: null, offsetAt: 0 };
 
 function startSound() {
   if (sound.context) {
@@ -144,12 +144,16 @@ function squareWave(divisor) {
   return wave;
 }
 
-// The context time heard at performance time `ms`.
+// The audio context's time at performance time `ms`. The context clock moves in steps of its
+// render quantum; the latest pairing of the two clocks that is furthest ahead is the truest.
 function contextTimeAt(ms) {
-  const c = sound.context;
-  const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : {};
-  if (stamp.performanceTime > 0) return stamp.contextTime + (ms - stamp.performanceTime) / 1000;
-  return c.currentTime + (c.outputLatency || 0) + (c.baseLatency || 0) + (ms - performance.now()) / 1000;
+  const now = performance.now();
+  const offset = sound.context.currentTime - now / 1000;
+  if (sound.offset === null || offset > sound.offset || now - sound.offsetAt > 2000) {
+    sound.offset = offset;
+    sound.offsetAt = now;
+  }
+  return ms / 1000 + sound.offset;
 }
 
 function playSound(changes) {
@@ -159,6 +163,7 @@ function playSound(changes) {
     const dueMs = dueMsOf(change.cycles);
     const wanted = contextTimeAt(dueMs + SOUND_LEAD_MS);
     const when = Math.max(wanted, c.currentTime);
+    // From the change's moment on the clock to its first sample entering the audio graph.
     if (sound.latency.length < 10000) sound.latency.push(SOUND_LEAD_MS + (when - wanted) * 1000);
     if (sound.oscillator) {
       sound.oscillator.stop(when);
@@ -175,61 +180,86 @@ function playSound(changes) {
 
 // ---- Input ---------------------------------------------------------------------------------
 
-// PC scan codes (set 1) by KeyboardEvent.code, from 0x01 up in order, then the keys elsewhere.
-const SCAN = new Map();
-('Escape Digit1 Digit2 Digit3 Digit4 Digit5 Digit6 Digit7 Digit8 Digit9 Digit0 Minus Equal Backspace ' +
-  'Tab KeyQ KeyW KeyE KeyR KeyT KeyY KeyU KeyI KeyO KeyP BracketLeft BracketRight Enter - ' +
-  'KeyA KeyS KeyD KeyF KeyG KeyH KeyJ KeyK KeyL Semicolon Quote Backquote - Backslash ' +
-  'KeyZ KeyX KeyC KeyV KeyB KeyN KeyM Comma Period Slash - NumpadMultiply - Space - ' +
-  'F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 - - Numpad7 Numpad8 Numpad9 NumpadSubtract Numpad4 Numpad5 ' +
-  'Numpad6 NumpadAdd Numpad1 Numpad2 Numpad3 Numpad0 NumpadDecimal')
-  .split(' ')
-  .forEach((code, i) => code !== '-' && SCAN.set(code, i + 1));
-for (const [code, scan] of [['Home', 0x47], ['ArrowUp', 0x48], ['PageUp', 0x49], ['ArrowLeft', 0x4b],
-  ['ArrowRight', 0x4d], ['End', 0x4f], ['ArrowDown', 0x50], ['PageDown', 0x51], ['Insert', 0x52],
-  ['Delete', 0x53], ['NumpadEnter', 0x1c], ['NumpadDivide', 0x35], ['IntlBackslash', 0x56]]) {
-  SCAN.set(code, scan);
-}
-// WASD steer like the cursor keys.
-const STEER = { KeyW: 0x48, KeyA: 0x4b, KeyS: 0x50, KeyD: 0x4d };
-const CONTROL_CHARACTERS = { Enter: 13, NumpadEnter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-// Keys the browser keeps for itself.
-const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+// Keys as the PC's BIOS stores them, scan code (set 1) and character, as the desktop program
+// maps them: letters by the layout's letter, digits and punctuation by position on the US
+// layout, W A S D as the cursor keys, F11 and F12 left to the browser.
+const MAIN_BLOCK = {
+  Escape: [0x01, 27, 27], Digit1: [0x02, '1', '!'], Digit2: [0x03, '2', '@'], Digit3: [0x04, '3', '#'],
+  Digit4: [0x05, '4', '$'], Digit5: [0x06, '5', '%'], Digit6: [0x07, '6', '^'], Digit7: [0x08, '7', '&'],
+  Digit8: [0x09, '8', '*'], Digit9: [0x0a, '9', '('], Digit0: [0x0b, '0', ')'], Minus: [0x0c, '-', '_'],
+  Equal: [0x0d, '=', '+'], Backspace: [0x0e, 8, 8], Tab: [0x0f, 9, 0], BracketLeft: [0x1a, '[', '{'],
+  BracketRight: [0x1b, ']', '}'], Enter: [0x1c, 13, 13], Semicolon: [0x27, ';', ':'], Quote: [0x28, "'", '"'],
+  Backquote: [0x29, '`', '~'], Backslash: [0x2b, '\\', '|'], IntlBackslash: [0x56, '\\', '|'],
+  Comma: [0x33, ',', '<'], Period: [0x34, '.', '>'], Slash: [0x35, '/', '?'], Space: [0x39, ' ', ' '],
+};
+// Ctrl with a key of the main block: only these give a character.
+const CONTROL_MAIN = { 0x01: 0x1b, 0x0e: 0x7f, 0x1c: 0x0a, 0x39: 0x20 };
+const LETTER_SCAN = [0x1e, 0x30, 0x2e, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31,
+  0x18, 0x19, 0x10, 0x13, 0x1f, 0x14, 0x16, 0x2f, 0x11, 0x2d, 0x15, 0x2c];
+const GREY_KEYS = {
+  Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d, End: 0x4f, ArrowDown: 0x50,
+  PageDown: 0x51, Insert: 0x52, Delete: 0x53,
+};
+// The keypad: its digits give their character only with Num Lock on (the browser's key says).
+const KEYPAD = {
+  Numpad7: 0x47, Numpad8: 0x48, Numpad9: 0x49, Numpad4: 0x4b, Numpad5: 0x4c, Numpad6: 0x4d, Numpad1: 0x4f,
+  Numpad2: 0x50, Numpad3: 0x51, Numpad0: 0x52, NumpadDecimal: 0x53, NumpadSubtract: 0x4a, NumpadAdd: 0x4e,
+  NumpadMultiply: 0x37, NumpadDivide: 0x35, NumpadEnter: 0x1c,
+};
+const STEER = { w: 0x48, a: 0x4b, s: 0x50, d: 0x4d };
 
 const UP = [0x48, 0];
 const DOWN = [0x50, 0];
 const LEFT = [0x4b, 0];
 const RIGHT = [0x4d, 0];
 
+const code = (c) => (typeof c === 'string' ? c.charCodeAt(0) : c);
+
+// The keystroke a key press enters, 'break' for Ctrl+C and Ctrl+Break, null for none.
 function keyStroke(e) {
-  if (e.ctrlKey && (e.code === 'KeyC' || e.code === 'Pause')) return 'break';
-  const scan = SCAN.get(e.code);
-  if (scan === undefined || BROWSER_KEYS.has(e.code)) return null;
+  const { shiftKey: shift, ctrlKey: ctrl, altKey: alt } = e;
+  const letter = e.key.length === 1 ? e.key.toLowerCase() : '';
+  if (ctrl && (letter === 'c' || e.code === 'Pause' || e.code === 'Cancel')) return 'break';
   if (e.metaKey) return null;
-  if (STEER[e.code] && !e.ctrlKey && !e.altKey) return [STEER[e.code], 0];
-  let ch = 0;
-  if (e.altKey) ch = 0;
-  else if (e.ctrlKey) ch = e.code.startsWith('Key') ? e.code.charCodeAt(3) & 0x1f : 0;
-  else if (e.key.length === 1 && e.key.charCodeAt(0) < 0x80) ch = e.key.charCodeAt(0);
-  else if (CONTROL_CHARACTERS[e.code] !== undefined && !(e.code === 'Tab' && e.shiftKey)) ch = CONTROL_CHARACTERS[e.code];
-  return [scan, ch];
+  if (!ctrl && !alt && STEER[letter]) return [STEER[letter], 0];
+  if (GREY_KEYS[e.code]) return [GREY_KEYS[e.code], 0];
+  if (KEYPAD[e.code]) return [KEYPAD[e.code], e.code === 'NumpadEnter' ? 13 : e.key.length === 1 ? code(e.key) : 0];
+  const f = /^F([1-9]|10)$/.exec(e.code);
+  if (f) {
+    const n = Number(f[1]) - 1;
+    return [(alt ? 0x68 : ctrl ? 0x5e : shift ? 0x54 : 0x3b) + n, 0];
+  }
+  if (letter >= 'a' && letter <= 'z') {
+    const n = letter.charCodeAt(0) - 0x61;
+    return [LETTER_SCAN[n], alt ? 0 : ctrl ? n + 1 : code(e.key)];
+  }
+  const k = MAIN_BLOCK[e.code];
+  if (!k) return null;
+  if (alt) return [k[0], 0];
+  if (ctrl) return CONTROL_MAIN[k[0]] === undefined ? null : [k[0], CONTROL_MAIN[k[0]]];
+  return [k[0], code(shift ? k[2] : k[1])];
 }
 
+// The last keystrokes handed to the machine, for tests.
+const sentKeys = [];
+
 function sendKey(stroke) {
-  if (awaitingReplay()) return;
+  if (!runtimeReady || awaitingReplay()) return;
   if (stroke === 'break') Module._vormix_break();
   else Module._vormix_key(stroke[0], stroke[1]);
+  sentKeys.push(stroke);
+  if (sentKeys.length > 64) sentKeys.shift();
 }
 
 window.addEventListener('keydown', (e) => {
   startSound();
-  if (e.target instanceof HTMLInputElement || e.target instanceof HTMLButtonElement && e.code === 'Enter') return;
+  if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
   const stroke = keyStroke(e);
   if (stroke === null) return;
-  // Browser shortcuts with Ctrl stay the browser's, except the break.
-  if (!e.ctrlKey || stroke === 'break') e.preventDefault();
+  // Arrow keys and the like do not scroll; browser shortcuts with Ctrl or Alt and F5 stay.
+  if (stroke === 'break' || (!e.ctrlKey && !e.altKey && e.code !== 'F5')) e.preventDefault();
   if (restartOnInput()) return;
-  if (runtimeReady) sendKey(stroke);
+  sendKey(stroke);
 });
 
 // Gamepad: the left stick is stick A on the game port, the d-pad gives cursor keys, Start "1"
@@ -296,7 +326,7 @@ for (const button of touchKeys.querySelectorAll('button')) {
   button.addEventListener('pointerdown', (e) => {
     e.preventDefault();
     startSound();
-    if (!restartOnInput() && runtimeReady) sendKey(stroke);
+    if (!restartOnInput()) sendKey(stroke);
   });
 }
 canvas.addEventListener('pointerdown', () => {
@@ -311,7 +341,8 @@ let refusalTold = false;
 function storageRefused() {
   if (refusalTold) return;
   refusalTold = true;
-  say('This browser does not let the page store anything: scores will not be kept.');
+  document.getElementById('storage-notice').textContent =
+    'This browser does not let the page store anything: scores will not be kept.';
 }
 
 function storageRead() {
@@ -479,6 +510,8 @@ function pacingReport() {
 
 window.vormix = {
   status,
+  keyStroke,
+  sentKeys: () => sentKeys.slice(),
   playReplay,
   nextEnd,
   end: () => runtimeReady && Module._vormix_end(),
@@ -489,10 +522,13 @@ window.vormix = {
   soundLatency: () => {
     const l = sound.latency;
     const c = sound.context;
+    const sorted = l.slice().sort((a, b) => a - b);
     return {
       changes: l.length,
       meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
-      maxMs: l.reduce((a, b) => Math.max(a, b), 0),
+      medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
+      p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,
+      maxMs: sorted[sorted.length - 1] || 0,
       baseLatencyMs: c ? (c.baseLatency || 0) * 1000 : null,
       outputLatencyMs: c ? (c.outputLatency || 0) * 1000 : null,
       state: c ? c.state : 'none',
