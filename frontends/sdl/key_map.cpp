@@ -38,6 +38,7 @@ std::optional<PcKey> main_block(SDL_Scancode sc) {
     case SDL_SCANCODE_APOSTROPHE: return PcKey{0x28, '\'', '"'};
     case SDL_SCANCODE_GRAVE: return PcKey{0x29, '`', '~'};
     case SDL_SCANCODE_BACKSLASH: return PcKey{0x2B, '\\', '|'};
+    case SDL_SCANCODE_NONUSHASH: return PcKey{0x2B, '\\', '|'};
     case SDL_SCANCODE_NONUSBACKSLASH: return PcKey{0x56, '\\', '|'};
     case SDL_SCANCODE_COMMA: return PcKey{0x33, ',', '<'};
     case SDL_SCANCODE_PERIOD: return PcKey{0x34, '.', '>'};
@@ -92,13 +93,14 @@ std::optional<PcKey> keypad(SDL_Scancode sc) {
   }
 }
 
-// W A S D steer like the cursor keys.
-std::optional<uint8_t> steering_letter(SDL_Scancode sc) {
-  switch (sc) {
-    case SDL_SCANCODE_W: return 0x48;
-    case SDL_SCANCODE_A: return 0x4B;
-    case SDL_SCANCODE_S: return 0x50;
-    case SDL_SCANCODE_D: return 0x4D;
+// W A S D steer like the cursor keys, by the letters they type: on any layout the key that
+// types "q" must stay the quit key.
+std::optional<uint8_t> steering_letter(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_w: return 0x48;
+    case SDLK_a: return 0x4B;
+    case SDLK_s: return 0x50;
+    case SDLK_d: return 0x4D;
     default: return std::nullopt;
   }
 }
@@ -126,7 +128,7 @@ std::optional<KeyStroke> pc_keystroke(const SDL_Keysym& key) {
   const bool caps_lock = (key.mod & KMOD_CAPS) != 0;
 
   if (!ctrl && !alt)
-    if (const auto cursor = steering_letter(sc)) return stroke(*cursor, 0);
+    if (const auto cursor = steering_letter(key.sym)) return stroke(*cursor, 0);
   if (const auto grey = grey_key(sc)) return stroke(*grey, 0);
   if (const auto pad = keypad(sc)) {
     if (pad->shifted != 0) return stroke(pad->scan, pad->plain);

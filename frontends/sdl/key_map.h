@@ -10,7 +10,8 @@ namespace vormix::frontend {
 
 // The keystroke a key press enters into the BIOS buffer, or none for a key that enters nothing
 // by itself (Shift, Ctrl, Alt, the locks, keys the PC has not got). Letters follow the host's
-// layout; digits and punctuation the US layout by position; W, A, S and D are the cursor keys.
+// layout; digits and punctuation the US layout by position; the letters W, A, S and D are the
+// cursor keys.
 std::optional<platform::KeyStroke> pc_keystroke(const SDL_Keysym& key);
 
 // Ctrl+C, and Ctrl+Break (Ctrl with the Pause key): the break that ends the program.

@@ -11,14 +11,15 @@ namespace {
 constexpr int TAPS = 2 * BLEP_HALF;
 constexpr size_t RING = std::tuple_size_v<decltype(SpeakerSynth::ring)>;
 
-// The band-limited impulse: a windowed sinc cut off at 20 kHz, as 2 x BLEP_HALF taps for each
+// The band-limited impulse: a Blackman-windowed sinc cut off at 19.2 kHz, whose stop band
+// begins below the 24 kHz where folding starts; 2 x BLEP_HALF taps for each
 // of BLEP_PHASES sub-sample positions. Tap j of phase p weighs sample floor(t) - BLEP_HALF + 1 + j
 // for a step at t = floor(t) + p / BLEP_PHASES. Each phase sums to exactly 1, so every step
 // ends at exactly its height.
 struct BlepTable {
   std::array<std::array<float, TAPS>, BLEP_PHASES + 1> taps{};
   BlepTable() {
-    const double cutoff = 20000.0 / SYNTH_RATE;  // cycles per sample
+    const double cutoff = 19200.0 / SYNTH_RATE;  // cycles per sample
     const double pi = std::acos(-1.0);
     for (int p = 0; p <= BLEP_PHASES; ++p) {
       const double frac = static_cast<double>(p) / BLEP_PHASES;
@@ -105,30 +106,37 @@ uint64_t synth_ready(const SpeakerSynth& s, double until) {
 }
 
 size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) {
-  // No further ahead than the samples handed out now need, so the ring never overflows.
-  until = std::min(until, static_cast<double>(s.emitted + capacity + BLEP_HALF - 1));
-  make_edges(s, until);
-  const uint64_t ready = synth_ready(s, until);
-  const size_t count = static_cast<size_t>(std::min<uint64_t>(ready - s.emitted, capacity));
   constexpr float step = 1.0f / RAMP_SAMPLES;
-  for (size_t i = 0; i < count; ++i) {
-    const uint64_t n = s.emitted;
-    while (s.switch_count > 0 && s.switches[0].at <= static_cast<double>(n)) {
-      s.gain_target = s.switches[0].target;
-      std::move(s.switches.begin() + 1, s.switches.begin() + static_cast<ptrdiff_t>(s.switch_count), s.switches.begin());
-      --s.switch_count;
+  size_t done = 0;
+  while (done < capacity) {
+    // Edges made up to `part` reach at most BLEP_HALF + 1 samples past it: so much at a time
+    // that the ring never wraps onto a sample not yet handed out.
+    double part = std::min(until, static_cast<double>(s.emitted + RING - 2 * BLEP_HALF - 2));
+    part = std::min(part, static_cast<double>(s.emitted + (capacity - done) + BLEP_HALF - 1));
+    make_edges(s, part);
+    const uint64_t ready = synth_ready(s, part);
+    if (ready <= s.emitted) break;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(ready - s.emitted, capacity - done));
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t n = s.emitted;
+      while (s.switch_count > 0 && s.switches[0].at <= static_cast<double>(n)) {
+        s.gain_target = s.switches[0].target;
+        std::move(s.switches.begin() + 1, s.switches.begin() + static_cast<ptrdiff_t>(s.switch_count),
+                  s.switches.begin());
+        --s.switch_count;
+      }
+      float& slot = s.ring[n % RING];
+      s.integral += slot;
+      slot = 0;
+      if (s.gain < s.gain_target) s.gain = std::min(s.gain_target, s.gain + step);
+      else if (s.gain > s.gain_target) s.gain = std::max(s.gain_target, s.gain - step);
+      out[done++] = static_cast<float>(s.integral) * s.gain * s.amplitude;
+      ++s.emitted;
+      // Faded out and silent: the wave stops, holding its level.
+      if (!s.on && s.gain == 0 && s.gain_target == 0 && s.switch_count == 0) s.running = false;
     }
-    float& slot = s.ring[n % RING];
-    s.integral += slot;
-    slot = 0;
-    if (s.gain < s.gain_target) s.gain = std::min(s.gain_target, s.gain + step);
-    else if (s.gain > s.gain_target) s.gain = std::max(s.gain_target, s.gain - step);
-    out[i] = static_cast<float>(s.integral) * s.gain * s.amplitude;
-    ++s.emitted;
-    // Faded out and silent: the wave stops, holding its level.
-    if (!s.on && s.gain == 0 && s.gain_target == 0 && s.switch_count == 0) s.running = false;
   }
-  return count;
+  return done;
 }
 
 bool synth_silent(const SpeakerSynth& s) { return !s.on && !s.running && s.gain == 0 && s.switch_count == 0; }

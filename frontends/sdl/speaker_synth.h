@@ -9,9 +9,9 @@
 namespace vormix::frontend {
 
 inline constexpr int SYNTH_RATE = 48000;
-// Half the length of the band-limited step: a step at time t affects samples t - 8 .. t + 8,
-// so a sample is final only 8 samples after the time it stands for.
-inline constexpr int BLEP_HALF = 8;
+// Half the length of the band-limited step: a step at time t affects samples t - 16 .. t + 16,
+// so a sample is final only 16 samples (a third of a millisecond) after the time it stands for.
+inline constexpr int BLEP_HALF = 16;
 inline constexpr int BLEP_PHASES = 256;
 // Fade in and out over 2 ms.
 inline constexpr int RAMP_SAMPLES = SYNTH_RATE / 500;
@@ -27,7 +27,7 @@ struct SpeakerSynth {
   bool running = false;    // edges are being made (on, or fading out)
   double level = 1;        // the square wave's present level, +1 or -1
   // Steps waiting to be summed into samples, by sample index modulo the ring size.
-  std::array<float, 8 * BLEP_HALF> ring{};
+  std::array<float, 128> ring{};
   double integral = 1;  // the output before the fade: the sum of every step so far
   // Fades: the gain moves towards `gain_target`; switches wait for their time.
   float gain = 0;

@@ -79,6 +79,12 @@ int run_window(const Options& given) {
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(std::string("cannot open a window: ") + SDL_GetError());
+  // When no display answers, SDL falls back to drawing into memory: nobody would see that.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (!set_in_environment("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    close_sdl();
+    return no_window("cannot open a window: no display answers");
+  }
   Screen screen;
   if (!screen_open(screen, options, error)) {
     close_sdl();

@@ -1,0 +1,91 @@
+#include "sdl/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "sdl/window_host.h"
+
+namespace vormix::frontend {
+namespace {
+
+using platform::PIT_HZ;
+using platform::retrace_start;
+
+constexpr int64_t SECOND = 1'000'000'000;
+
+TEST(Pacer, WholeSecondsOfVirtualTimeAreWholeSecondsOfWallTimeHoweverLongTheRun) {
+  Pacer p;
+  pacer_rebase(p, 5000, 7 * SECOND);
+  for (uint64_t s : {1ULL, 60ULL, 3600ULL, 86400ULL * 30}) {
+    EXPECT_EQ(pacer_due(p, 5000 + s * PIT_HZ), 7 * SECOND + static_cast<int64_t>(s) * SECOND) << s << " s";
+    EXPECT_EQ(pacer_cycles_at(p, 7 * SECOND + static_cast<int64_t>(s) * SECOND), 5000 + s * PIT_HZ) << s << " s";
+  }
+}
+
+TEST(Pacer, DisplayPeriodsAreDueEverySixtiethOfASecondWithoutDrift) {
+  Pacer p;
+  pacer_rebase(p, 0, 0);
+  // Retrace 60 k is exactly k seconds in; any other is within the cycle it is rounded to
+  // (838 ns) of k / 60 s, however far into the run.
+  for (uint64_t k : {1ULL, 59ULL, 60ULL, 61ULL, 216000ULL, 216001ULL}) {
+    const double exact = static_cast<double>(k) * 1e9 / 60.0;
+    EXPECT_NEAR(static_cast<double>(pacer_due(p, retrace_start(k))), exact, 840.0) << k;
+  }
+  EXPECT_EQ(pacer_due(p, retrace_start(216000)), 3600 * SECOND);
+}
+
+TEST(Pacer, WallTimeAndVirtualTimeConvertBothWays) {
+  Pacer p;
+  pacer_rebase(p, 123456, 1000);
+  for (uint64_t c : {123456ULL, 123457ULL, 200000ULL, 99'999'999ULL}) {
+    const int64_t due = pacer_due(p, c);
+    EXPECT_LE(pacer_cycles_at(p, due), c);
+    EXPECT_GE(pacer_cycles_at(p, due + 1000), c);  // a cycle lasts 838 ns
+  }
+  // Before the base nothing is earlier than the base.
+  EXPECT_EQ(pacer_due(p, 100), 1000);
+  EXPECT_EQ(pacer_cycles_at(p, 0), 123456u);
+}
+
+TEST(Pacer, SmallDelaysAreCaughtUpButAStallIsSkipped) {
+  Pacer p;
+  pacer_rebase(p, 0, 0);
+  const uint64_t c = retrace_start(10);
+  const int64_t due = pacer_due(p, c);
+  // Late by up to four display periods: kept, the machine runs to catch up.
+  EXPECT_FALSE(pacer_forgive_stall(p, c, due + STALL_LIMIT_NS));
+  EXPECT_EQ(pacer_due(p, c), due);
+  EXPECT_EQ(p.stalls, 0u);
+  // Later than that: from now on `c` is due now, and what follows is paced from here.
+  EXPECT_TRUE(pacer_forgive_stall(p, c, due + 5 * SECOND));
+  EXPECT_EQ(pacer_due(p, c), due + 5 * SECOND);
+  EXPECT_NEAR(static_cast<double>(pacer_due(p, retrace_start(70)) - pacer_due(p, c)), 1e9, 20.0);
+  EXPECT_EQ(p.stalls, 1u);
+  // Early is never a stall.
+  EXPECT_FALSE(pacer_forgive_stall(p, retrace_start(100), 0));
+}
+
+TEST(InputStamp, InputWaitsForTheNextDisplayPeriodBoundary) {
+  EXPECT_EQ(input_stamp(0), 0u);
+  for (uint64_t k : {1ULL, 2ULL, 59ULL, 1000ULL}) {
+    EXPECT_EQ(input_stamp(retrace_start(k)), retrace_start(k)) << k;
+    EXPECT_EQ(input_stamp(retrace_start(k) + 1), retrace_start(k + 1)) << k;
+    EXPECT_EQ(input_stamp(retrace_start(k + 1) - 1), retrace_start(k + 1)) << k;
+  }
+}
+
+TEST(NextStop, TheMachineStopsAtItsTargetItsNextTickOrItsNextInput) {
+  platform::Machine m;
+  platform::machine_reset(m);
+  m.cycles = 1000;
+  EXPECT_EQ(next_stop(m, 20000), 20000u);
+  EXPECT_EQ(next_stop(m, 90000), platform::TICK_CYCLES);
+  platform::machine_queue_key(m, 5000, {0x1C, 0x0D});
+  EXPECT_EQ(next_stop(m, 20000), 5000u);
+  // Input already due: no time passes before it is taken.
+  m.cycles = 6000;
+  EXPECT_EQ(next_stop(m, 20000), 6000u);
+}
+
+}  // namespace
+}  // namespace vormix::frontend

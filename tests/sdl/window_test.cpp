@@ -1,0 +1,552 @@
+// The desktop program as a player meets it: started under a virtual X server, with SDL's disk
+// audio driver writing what would be heard to a file, driven by real key events through the
+// server and compared with what the headless program shows at the same moment.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless/dos_directory.h"
+#include "headless/session.h"
+#include "platform/machine.h"
+#include "sdl/picture_layout.h"
+
+// Last: the X headers define macros (None, Status, True ...) that other headers do not expect.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace vormix::frontend {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using platform::SCREEN_HEIGHT;
+using platform::SCREEN_WIDTH;
+using Picture = std::vector<uint32_t>;  // 320 x 200, 0xRRGGBB
+
+constexpr uint16_t SEED = 4242;
+constexpr double B4_HZ = 1193182.0 / 2416;  // the level-start tune's first note, 493.87 Hz
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// A child process with its own environment and its output in files.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  void start(const std::vector<std::string>& args, const std::vector<std::string>& env_changes,
+             const fs::path& out, const fs::path& err, int keep_fd = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& c : env_changes) replaced |= c.substr(0, c.find('=')) == name;
+      if (!replaced) env.push_back(entry);
+    }
+    for (const std::string& c : env_changes)
+      if (c.find('=') != std::string::npos) env.push_back(c);  // "NAME" alone removes NAME
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid = ::fork();
+    if (pid == 0) {
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) ::close(fd);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  // The exit status, once the process has ended within `ms`.
+  std::optional<int> wait(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!status && pid > 0) {
+      int s = 0;
+      if (::waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+      else if (Clock::now() > until) break;
+      else pause_ms(20);
+    }
+    return status;
+  }
+  void stop() {
+    if (pid > 0 && !status) {
+      ::kill(pid, SIGKILL);
+      wait(5000);
+    }
+  }
+};
+
+// An X server of our own, on a display number it picks itself.
+struct XServer {
+  Child process;
+  std::string display_name;
+  Display* display = nullptr;
+
+  bool start(const fs::path& logs) {
+    const auto xvfb = find_program("Xvfb");
+    if (!xvfb) return false;
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    process.start({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                  logs / "xvfb.out", logs / "xvfb.err", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return false;
+    display_name = ":" + number;
+    display = XOpenDisplay(display_name.c_str());
+    return display != nullptr;
+  }
+  void stop() {
+    if (display != nullptr) XCloseDisplay(display);
+    display = nullptr;
+    if (process.pid > 0 && !process.status) {
+      ::kill(process.pid, SIGTERM);
+      if (!process.wait(5000)) process.stop();
+    }
+  }
+};
+
+XServer* server = nullptr;
+fs::path work;  // a directory for the whole program
+
+// The program's top-level window, once it is mapped.
+std::optional<Window> find_window(Display* d, int ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  do {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+          if (std::string(name).rfind("VORMIX MAN", 0) == 0 && XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+              attributes.map_state == IsViewable)
+            found = children[i];
+          XFree(name);
+        }
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (found) return found;
+    pause_ms(50);
+  } while (Clock::now() < until);
+  return std::nullopt;
+}
+
+std::string window_title(Display* d, Window w) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+// The window's picture back at 320 x 200: the centre of every source pixel's block.
+Picture grab(Display* d, Window w) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                            ZPixmap);
+  Picture p(SCREEN_WIDTH * SCREEN_HEIGHT, 0);
+  if (image == nullptr) return p;
+  const Rect r = picture_rect(a.width, a.height, false, false);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+      const int wx = r.x + (2 * x + 1) * r.w / (2 * SCREEN_WIDTH);
+      const int wy = r.y + (2 * y + 1) * r.h / (2 * SCREEN_HEIGHT);
+      p[static_cast<size_t>(y * SCREEN_WIDTH + x)] = static_cast<uint32_t>(XGetPixel(image, wx, wy) & 0xFFFFFF);
+    }
+  XDestroyImage(image);
+  return p;
+}
+
+// How alike two pictures are: of the pixels lit in either, the share lit alike in both.
+double likeness(const Picture& a, const Picture& b) {
+  size_t same = 0, lit = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == 0 && b[i] == 0) continue;
+    ++lit;
+    same += a[i] == b[i];
+  }
+  return lit == 0 ? 0.0 : static_cast<double>(same) / static_cast<double>(lit);
+}
+
+struct Match {
+  double likeness = 0;
+  uint64_t retrace = 0;  // the display period whose picture it is
+};
+
+// The headless program with the same seed and keys, looking for the display period whose picture
+// is most like `grabbed` among periods [from, to).
+struct MatchingHost final : platform::Host {
+  MatchingHost(Program& p, const Picture& g, uint64_t f) : program(p), grabbed(g), from(f) {}
+  void before_advance(platform::Machine& m, uint64_t) override {
+    m.speaker.changes.clear();
+    const uint64_t period = platform::machine_retraces(m);
+    if (period < from || period == last) return;
+    last = period;
+    platform::ega_render_xrgb(m.ega, picture.data());
+    const double l = likeness(picture, grabbed);
+    if (l > best.likeness) best = {l, period};
+  }
+  Program& program;
+  const Picture& grabbed;
+  uint64_t from;
+  uint64_t last = ~0ULL;
+  Picture picture = Picture(SCREEN_WIDTH * SCREEN_HEIGHT);
+  Match best;
+};
+
+Match best_headless_match(const Picture& grabbed, const fs::path& dir, std::vector<ScriptedKey> keys, uint64_t from,
+                          uint64_t to) {
+  Options options;
+  options.dir = dir.string();
+  options.seed = SEED;
+  options.keys = std::move(keys);
+  options.frames = to;
+  Session session;
+  std::string error;
+  int status = 0;
+  if (!open_session(session, options, error, status)) return {};
+  MatchingHost host(*session.program, grabbed, from);
+  session.program->machine.host = &host;
+  queue_script(session, options);
+  run_session(session, options);
+  return host.best;
+}
+
+void send_key(Display* d, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+}
+
+void focus(Display* d, Window w) {
+  XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+  XFlush(d);
+}
+
+// What a window manager sends when the user closes the window.
+void request_close(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+std::vector<int16_t> read_samples(const fs::path& path) {
+  const std::string bytes = read_text(path);
+  std::vector<int16_t> s(bytes.size() / 2);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  return s;
+}
+
+struct Note {
+  double hz;
+  double seconds;
+};
+
+// The tones in a recording: runs of periods of about the same length between rising zero
+// crossings, each with its mean frequency.
+std::vector<Note> notes_in(const std::vector<int16_t>& s) {
+  std::vector<Note> notes;
+  double run_start = -1, previous = -1, run_period = 0;
+  int periods = 0;
+  const auto close_run = [&] {
+    if (periods >= 10) notes.push_back({periods * 48000.0 / (previous - run_start), (previous - run_start) / 48000.0});
+    periods = 0;
+    run_start = previous;
+  };
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (!(s[i - 1] < 0 && s[i] >= 0)) continue;
+    const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
+    if (previous >= 0) {
+      const double period = t - previous;
+      if (periods > 0 && std::abs(period - run_period) > 0.02 * run_period) {
+        close_run();
+      } else if (periods == 0) {
+        run_start = previous;
+      }
+      run_period = period;
+      ++periods;
+    }
+    previous = t;
+  }
+  close_run();
+  return notes;
+}
+
+class WindowRun : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    work = fs::temp_directory_path() / ("vormix-window-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    server = new XServer;
+    if (!server->start(work)) {
+      server->stop();
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (server != nullptr) server->stop();
+    delete server;
+    server = nullptr;
+    fs::remove_all(work);
+  }
+
+ protected:
+  void SetUp() override {
+    if (server == nullptr) GTEST_SKIP() << "no Xvfb: the window cannot be tried here";
+    dir = work / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(dir / "dos");
+    // A high score of 0, so that any points scored become the new one.
+    std::ofstream(dir / "dos" / "VORMIX.EXE", std::ios::binary) << fresh_program_file(0);
+    fs::copy(dir / "dos" / "VORMIX.EXE", dir / "reference.exe");
+  }
+  void TearDown() override { program.stop(); }
+
+  void start(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {VORMIX_BINARY, "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED),
+                                     "--scale", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    program.start(args,
+                  {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                   "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string()},
+                  dir / "out.txt", dir / "err.txt");
+    started = Clock::now();
+  }
+  Window window() {
+    const auto w = find_window(server->display, 30000);
+    EXPECT_TRUE(w.has_value()) << "no window; stderr: " << read_text(dir / "err.txt");
+    return w.value_or(0);
+  }
+  // Display periods since the program started, as an upper bound of where it can be.
+  uint64_t periods_since_start() const {
+    return static_cast<uint64_t>(std::chrono::duration<double>(Clock::now() - started).count() * 60) + 1;
+  }
+  // A headless directory like the window's at its start.
+  fs::path reference_dir() {
+    fs::create_directories(dir / "reference");
+    fs::copy(dir / "reference.exe", dir / "reference" / "VORMIX.EXE", fs::copy_options::overwrite_existing);
+    return dir / "reference";
+  }
+  int end_by_close(Window w) {
+    request_close(server->display, w);
+    const auto status = program.wait(20000);
+    EXPECT_TRUE(status.has_value()) << "still running after the close request";
+    return status.value_or(-1);
+  }
+
+  fs::path dir;
+  Child program;
+  Clock::time_point started;
+};
+
+TEST_F(WindowRun, TheWindowShowsTheTitleAsTheHeadlessProgramDoes) {
+  start({});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(window_title(server->display, w), "VORMIX MAN");
+  pause_ms(1500);
+  const Picture shown = grab(server->display, w);
+  const uint64_t latest = periods_since_start();
+  const Match m = best_headless_match(shown, reference_dir(), {}, 0, latest + 1);
+  EXPECT_GT(m.likeness, 0.98) << "best at display period " << m.retrace;
+  // It has really been running for a while: the monster has walked in.
+  EXPECT_GT(m.retrace, 30u);
+  EXPECT_EQ(end_by_close(w), 0);
+}
+
+TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowCloses) {
+  start({"--record", (dir / "run.vrp").string(), "--dump-state", (dir / "end.json").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  send_key(server->display, XK_1);
+  const uint64_t key_latest = periods_since_start();
+  pause_ms(1000);
+  // The start pause of a new game: the maze stands still for two seconds.
+  const Picture shown = grab(server->display, w);
+  const Match m = best_headless_match(shown, reference_dir(), {{30, {0x02, '1'}}}, 32, 30 + 60 * 3);
+  EXPECT_GT(m.likeness, 0.98) << "best at display period " << m.retrace << " (1 pressed before " << key_latest << ")";
+
+  // The hero eats his way to the left while the level tune plays out.
+  send_key(server->display, XK_Left);
+  pause_ms(3500);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  EXPECT_FALSE(find_window(server->display, 0).has_value());
+
+  // The closing notice, as a headless run prints it.
+  const fs::path ref = reference_dir();
+  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + ref.string() + " --frames 1 > " +
+                              (dir / "headless.txt").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
+
+  // The score made in the window (the game was in progress at the close) is the high score in
+  // VORMIX.EXE now.
+  const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
+  const int score = end["score"].get<int>();
+  EXPECT_GT(score, 0) << "the hero ate nothing";
+  const std::string exe = read_text(dir / "dos" / "VORMIX.EXE");
+  ASSERT_GE(exe.size(), 2u);
+  const int16_t stored =
+      static_cast<int16_t>(static_cast<uint8_t>(exe[exe.size() - 2]) | static_cast<uint8_t>(exe[exe.size() - 1]) << 8);
+  EXPECT_EQ(stored, score);
+
+  // The level-start tune: its B4 lasts three notes of three ticks, about half a second.
+  const auto notes = notes_in(read_samples(dir / "audio.raw"));
+  bool heard = false;
+  for (const Note& n : notes) heard |= std::abs(n.hz - B4_HZ) < 1.0 && n.seconds > 0.4;
+  EXPECT_TRUE(heard) << notes.size() << " notes, none a long B4";
+  bool c4 = false, e4 = false;
+  for (const Note& n : notes) {
+    c4 |= std::abs(n.hz - 1193182.0 / 4555) < 1.0;
+    e4 |= std::abs(n.hz - 1193182.0 / 3616) < 1.0;
+  }
+  EXPECT_TRUE(c4 && e4) << "the tune's C4 and E4";
+
+  // Input was stamped at display-period boundaries: the recording replays to the same end.
+  const std::string play = std::string(VORMIX_BINARY) + " --headless --play " + (dir / "run.vrp").string() +
+                           " > /dev/null 2> " + (dir / "play.err").string();
+  EXPECT_EQ(std::system(play.c_str()), 0) << read_text(dir / "play.err");
+}
+
+TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
+  start({});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(800);
+  // The title's runners move every other display period: a frozen picture stays the same.
+  const auto frozen_until = [&](const char* what, auto&& resume) {
+    const Picture a = grab(server->display, w);
+    pause_ms(400);
+    EXPECT_EQ(grab(server->display, w), a) << what;
+    resume();
+    pause_ms(400);
+    EXPECT_NE(grab(server->display, w), a) << what;
+  };
+  send_key(server->display, XK_Pause);
+  pause_ms(300);
+  EXPECT_EQ(window_title(server->display, w), "VORMIX MAN (paused)");
+  frozen_until("Pause", [&] { send_key(server->display, XK_Pause); });
+  EXPECT_EQ(window_title(server->display, w), "VORMIX MAN");
+  // Taking the focus away pauses too, giving it back goes on.
+  XSetInputFocus(server->display, DefaultRootWindow(server->display), RevertToPointerRoot, CurrentTime);
+  XFlush(server->display);
+  pause_ms(300);
+  frozen_until("focus loss", [&] { focus(server->display, w); });
+
+  send_key(server->display, XK_F12);
+  pause_ms(500);
+  EXPECT_EQ(end_by_close(w), 0);
+  const fs::path shot = dir / "dos" / "SHOT0001.PNG";
+  EXPECT_NE(read_text(dir / "out.txt").find("screenshot written to " + shot.string()), std::string::npos)
+      << read_text(dir / "out.txt");
+  // A PNG of 1280 x 960.
+  const std::string png = read_text(shot);
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  const auto be32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+                                 static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1280u);
+  EXPECT_EQ(be32(20), 960u);
+}
+
+TEST_F(WindowRun, SigtermEndsTheRunAsCleanlyAsClosingTheWindow) {
+  start({"--dump-state", (dir / "end.json").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  pause_ms(500);
+  ::kill(program.pid, SIGTERM);
+  ASSERT_EQ(program.wait(20000).value_or(-1), 0) << read_text(dir / "err.txt");
+  EXPECT_TRUE(fs::exists(dir / "end.json"));
+  EXPECT_FALSE(read_text(dir / "out.txt").empty());
+}
+
+TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
+  const fs::path d = fs::temp_directory_path() / ("vormix-nodisplay-" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  Child c;
+  c.start({VORMIX_BINARY, "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
+  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  const std::string err = read_text(d / "err");
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(read_text(d / "out"), "");
+  // A display that cannot be reached says the same. (The X library, failing to connect, is
+  // unloaded with memory of its own still held: the leak checker would turn that into the status.)
+  c = Child{};
+  c.start({VORMIX_BINARY, "--dir", d.string()},
+          {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
+  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  EXPECT_NE(read_text(d / "err").find("--headless"), std::string::npos) << read_text(d / "err");
+  fs::remove_all(d);
+}
+
+}  // namespace
+}  // namespace vormix::frontend
