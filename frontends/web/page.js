@@ -262,16 +262,33 @@ window.addEventListener('keydown', (e) => {
   sendKey(stroke);
 });
 
-// Gamepad: the left stick is stick A on the game port, the d-pad gives cursor keys, Start "1"
-// and Back "q", as on the desktop.
-const STICK_CENTRE = 400;
-const STICK_RANGE = 300;
+// Gamepad, as on the desktop: the left stick is stick A on the game port when a gamepad was
+// there at the start of the run (else the port has no stick), the d-pad gives cursor keys,
+// Start "1" and Back "q".
+const STICK_CENTRE = 300;  // at rest: well below the start-up test's 1000
+const STICK_TRAVEL = 250;  // five dead zones of 50 counts to either edge
 const PAD_KEYS = [[12, UP], [13, DOWN], [14, LEFT], [15, RIGHT], [9, [0x02, 0x31]], [8, [0x10, 0x71]]];
-const pad = { pressed: new Set(), x: -1, y: -1 };
+const pad = { pressed: new Set(), wired: false, x: STICK_CENTRE, y: STICK_CENTRE };
+
+function connectedGamepad() {
+  if (!navigator.getGamepads) return null;
+  return Array.from(navigator.getGamepads()).find((g) => g && g.connected) || null;
+}
+
+function stickCount(axis) {
+  return STICK_CENTRE + Math.round(Math.max(-1, Math.min(1, axis)) * STICK_TRAVEL);
+}
+
+// At the start of a run: a gamepad there now wires the stick, at rest.
+function gamepadAtStart() {
+  pad.wired = connectedGamepad() !== null;
+  pad.x = pad.y = STICK_CENTRE;
+  if (pad.wired) Module._vormix_stick(pad.x, pad.y);
+}
 
 function pollGamepad() {
-  if (!runtimeReady || !navigator.getGamepads) return;
-  const gamepad = Array.from(navigator.getGamepads()).find((g) => g && g.connected);
+  if (!runtimeReady) return;
+  const gamepad = connectedGamepad();
   if (!gamepad) return;
   for (const [button, stroke] of PAD_KEYS) {
     const down = gamepad.buttons[button] && gamepad.buttons[button].pressed;
@@ -282,13 +299,13 @@ function pollGamepad() {
     if (down) pad.pressed.add(button);
     else pad.pressed.delete(button);
   }
-  if (gamepad.axes.length >= 2) {
-    const x = Math.round(STICK_CENTRE + gamepad.axes[0] * STICK_RANGE);
-    const y = Math.round(STICK_CENTRE + gamepad.axes[1] * STICK_RANGE);
+  if (pad.wired && gamepad.axes.length >= 2 && !awaitingReplay()) {
+    const x = stickCount(gamepad.axes[0]);
+    const y = stickCount(gamepad.axes[1]);
     if (x !== pad.x || y !== pad.y) {
       pad.x = x;
       pad.y = y;
-      if (!awaitingReplay()) Module._vormix_stick(x, y);
+      Module._vormix_stick(x, y);
     }
   }
 }
@@ -356,8 +373,16 @@ function storageRead() {
   }
 }
 
+const wordOf = (bytes) => (bytes[bytes.length - 2] | (bytes[bytes.length - 1] << 8)) << 16 >> 16;
+
+// Another tab may have kept a higher score meanwhile: the stored word never goes down.
 function storageWrite(bytes) {
   try {
+    const stored = storageRead();
+    if (stored && stored.length >= 2 && bytes.length >= 2 && wordOf(stored) > wordOf(bytes)) {
+      bytes = Uint8Array.from(bytes);
+      bytes.set(stored.subarray(stored.length - 2), bytes.length - 2);
+    }
     window.localStorage.setItem(STORAGE_KEY, Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join(''));
   } catch (e) {
     storageRefused();
@@ -538,7 +563,7 @@ window.vormix = {
 
 var Module = {
   page: {
-    nextLaunch, waitFrame, yieldBriefly, takeReplay, present, sound: playSound, pollGamepad,
+    nextLaunch, waitFrame, yieldBriefly, takeReplay, present, sound: playSound, gamepadAtStart,
     storageRead, storageWrite, runEnded,
   },
   canvas,

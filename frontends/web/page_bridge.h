@@ -37,7 +37,7 @@ void vormix_next_launch(PageLaunch* launch);                 // waits
 double vormix_wait_frame(double cycles);                     // waits; returns the virtual time due
 void vormix_yield();                                         // waits, briefly
 void vormix_take_replay(char* text, int32_t size);
-void vormix_poll_gamepad();  // the page sends what a gamepad holds now through the exports
+void vormix_gamepad_at_start();  // a gamepad there now puts its stick, at rest, on the game port
 void vormix_present(const uint8_t* rgba, int32_t width, int32_t height);
 void vormix_sound(const PageSound* changes, int32_t count);
 int32_t vormix_storage_load(const char* directory);  // 1 loaded, 0 nothing stored, -1 refused

@@ -26,8 +26,8 @@ mergeInto(LibraryManager.library, {
   vormix_take_replay: function (text, size) {
     HEAPU8.set(Module.page.takeReplay().subarray(0, size), text);
   },
-  vormix_poll_gamepad: function () {
-    Module.page.pollGamepad();
+  vormix_gamepad_at_start: function () {
+    Module.page.gamepadAtStart();
   },
   vormix_present: function (rgba, width, height) {
     Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);

@@ -105,7 +105,7 @@ void run_once(const PageLaunch& launch) {
   ++run_count;
   // A stick the page knows of already is on the game port when start-up looks for one.
   if (!is_replay) {
-    vormix_poll_gamepad();
+    vormix_gamepad_at_start();
     for (const PageInput& in : host.input)
       if (in.kind == platform::InputEvent::Kind::stick) {
         m.game_port.stick_x = in.x;

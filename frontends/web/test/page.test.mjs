@@ -238,12 +238,30 @@ describe('the high score in the browser\'s storage', () => {
     assert.ok((await storedHighScore(page)) >= score, 'kept when hidden');
     assert.equal((await status(page)).phase, PHASE_GAME, 'the game goes on');
 
-    const later = await playOn(page, score);
+    const hidden = await storedHighScore(page);
+    const later = await playOn(page, hidden);
+    assert.ok(later > hidden, 'the game scored on after the tab came back');
     await page.close({ runBeforeUnload: true });
     const next = await context.newPage();
     await next.goto(`${server.url}?seed=7`);
     await waitForPhase(next, PHASE_TITLE);
     assert.ok((await status(next)).highScore >= later, 'kept when closed');
+    await context.close();
+  });
+
+  test('a higher score that another tab kept is never written over with a lower one', async () => {
+    const { context, page } = await openPage(browser, `${server.url}?seed=7`);
+    await waitForPhase(page, PHASE_TITLE);
+    const other = await context.newPage();
+    await other.goto(`${server.url}?seed=8`);
+    await waitForPhase(other, PHASE_TITLE);
+    await other.evaluate(() => {
+      const hex = localStorage.getItem('vormix-man/VORMIX.EXE');
+      localStorage.setItem('vormix-man/VORMIX.EXE', hex.slice(0, -4) + 'f401');  // 500: 5000 points
+    });
+    await page.keyboard.press('q');  // this tab ends with its 10
+    await waitFor(page, () => vormix.lastEnd() !== null);
+    assert.equal(await storedHighScore(page), 500);
     await context.close();
   });
 
@@ -272,7 +290,7 @@ describe('the high score in the browser\'s storage', () => {
 
 // Plays on until the score has grown past `score`, or for a few seconds.
 async function playOn(page, score) {
-  await page.waitForFunction((s) => vormix.status().score > s, score, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction((s) => vormix.status().score > s, score, { timeout: 8000 }).catch(() => {});
   return (await status(page)).score;
 }
 
