@@ -55,6 +55,15 @@ function blank(rgba) {
   return true;
 }
 
+// The largest 4:3 rectangle the box holds, in whole device pixels where that is possible.
+function fitPicture() {
+  const box = document.getElementById('box');
+  const width = Math.min(box.clientWidth, (box.clientHeight * 4) / 3);
+  canvas.style.width = Math.floor(width) + 'px';
+  canvas.style.height = Math.floor((width * 3) / 4) + 'px';
+}
+new ResizeObserver(fitPicture).observe(document.getElementById('box'));
+
 document.getElementById('fullscreen').addEventListener('click', () => {
   const box = document.getElementById('box');
   if (document.fullscreenElement) document.exitFullscreen();
@@ -127,6 +136,18 @@ function startSound() {
   sound.gain.gain.value = SOUND_GAIN;
   sound.gain.connect(sound.context.destination);
   sound.context.resume();
+}
+
+// A hidden tab's machine stands still: so does its sound, the note of the moment included.
+function pauseSound(paused) {
+  const c = sound.context;
+  if (!c) return;
+  if (paused) {
+    c.suspend();
+  } else {
+    sound.offset = null;
+    c.resume();
+  }
 }
 
 // A square wave of the divisor's frequency made of its odd harmonics below the Nyquist
@@ -393,7 +414,10 @@ function storageWrite(bytes) {
 function keepBest() {
   if (runtimeReady) Module._vormix_keep_best();
 }
-document.addEventListener('visibilitychange', () => document.visibilityState === 'hidden' && keepBest());
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') keepBest();
+  pauseSound(document.visibilityState === 'hidden');
+});
 window.addEventListener('pagehide', keepBest);
 
 // ---- Runs ----------------------------------------------------------------------------------

@@ -404,6 +404,23 @@ describe('figures', () => {
     await context.close();
   });
 
+  test('60 display periods a second whatever the display\'s rate', async () => {
+    for (const hz of [30, 75, 144]) {
+      // Animation frames at another rate, with their own time stamps as a display would give.
+      const init = (rate) => {
+        window.requestAnimationFrame = (callback) => setTimeout(() => callback(performance.now()), 1000 / rate);
+      };
+      const { context, page } = await openPage(browser, `${server.url}?seed=7`, { init: [init, hz] });
+      await waitForPhase(page, PHASE_TITLE);
+      await page.evaluate(() => vormix.resetPacing());
+      await page.waitForTimeout(2000);
+      const pacing = await page.evaluate(() => vormix.pacing());
+      const rate = pacing.retraces / (pacing.spanMs / 1000);
+      assert.ok(Math.abs(rate - 60) < 2, `${hz} Hz: ${rate} display periods a second`);
+      await context.close();
+    }
+  });
+
   test('a stalled tab goes on where it stood, without a burst of catching up', async () => {
     // A hidden tab gets no animation frames at all; on its return, as after this stall, the next
     // frame comes long after the last one.

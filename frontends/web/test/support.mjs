@@ -82,7 +82,7 @@ export async function openPage(browser, url, options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  if (options.init) await page.addInitScript(options.init);
+  if (options.init) await page.addInitScript(...[].concat(options.init));
   await page.goto(url);
   return { context, page, errors };
 }
