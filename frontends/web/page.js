@@ -96,7 +96,7 @@ function tick(ms, machineCycles) {
   }
   clock.lastMs = ms;
   clock.lastDue = dueAt(ms);
-  if (pacing.frames.length < 100000) pacing.frames.push([ms, Math.floor(retracesAt(clock.lastDue))]);
+  if (pacing.frames.length < 100000) pacing.frames.push([ms, retracesAt(clock.lastDue), performance.now()]);
   return clock.lastDue;
 }
 
@@ -538,23 +538,34 @@ function status() {
   };
 }
 
-// Frame pacing since the last reset: the intervals between animation frames and how many
-// display periods each one moved the clock by.
+// Frame pacing since the last reset: the intervals between animation frames (by their time
+// stamps, and by when their callbacks ran) and how many display periods each moved the clock.
+function intervalStats(times) {
+  const intervals = times.slice(1).map((t, i) => t - times[i]);
+  const n = Math.max(1, intervals.length);
+  const mean = intervals.reduce((a, b) => a + b, 0) / n;
+  const sd = Math.sqrt(intervals.reduce((a, b) => a + (b - mean) ** 2, 0) / n);
+  const worst = intervals.reduce((a, b) => Math.max(a, Math.abs(b - PERIOD_MS)), 0);
+  return { meanMs: mean, sdMs: sd, worstDeviationMs: worst };
+}
+
 function pacingReport() {
   const frames = pacing.frames;
-  const intervals = [];
   const steps = {};
   for (let i = 1; i < frames.length; ++i) {
-    intervals.push(frames[i][0] - frames[i - 1][0]);
     const step = frames[i][1] - frames[i - 1][1];
     steps[step] = (steps[step] || 0) + 1;
   }
-  const mean = intervals.reduce((a, b) => a + b, 0) / Math.max(1, intervals.length);
-  const sd = Math.sqrt(intervals.reduce((a, b) => a + (b - mean) ** 2, 0) / Math.max(1, intervals.length));
-  const worst = intervals.reduce((a, b) => Math.max(a, Math.abs(b - PERIOD_MS)), 0);
-  const span = frames.length > 1 ? frames[frames.length - 1][0] - frames[0][0] : 0;
-  const retraces = frames.length > 1 ? frames[frames.length - 1][1] - frames[0][1] : 0;
-  return { frames: frames.length, spanMs: span, retraces, meanMs: mean, sdMs: sd, worstDeviationMs: worst, steps, gaps: clock.gaps };
+  const last = frames.length - 1;
+  return {
+    frames: frames.length,
+    spanMs: last > 0 ? frames[last][0] - frames[0][0] : 0,
+    retraces: last > 0 ? frames[last][1] - frames[0][1] : 0,
+    ...intervalStats(frames.map((f) => f[0])),
+    callbacks: intervalStats(frames.map((f) => f[2])),
+    steps,
+    gaps: clock.gaps,
+  };
 }
 
 window.vormix = {

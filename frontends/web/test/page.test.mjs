@@ -218,6 +218,7 @@ describe('the high score in the browser\'s storage', () => {
     await page.keyboard.press('q');
     await waitFor(page, () => vormix.lastEnd() !== null);
     assert.equal((await page.evaluate(() => vormix.lastEnd())).how, RUN_ENDED);
+    assert.deepEqual(await closingNotice(page), { width: 640, height: 200, panel: '0000aa', shadow: 'aa0000' });
     assert.equal(await storedHighScore(page), final);
     assert.equal((await page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE'))).length, fresh.length);
 
@@ -287,6 +288,18 @@ describe('the high score in the browser\'s storage', () => {
     await context.close();
   });
 });
+
+// The text screen left on the canvas: its size and two colours of the closing notice, the blue
+// panel (column 3, row 2) and its red shadow (column 72, row 3).
+function closingNotice(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const c = canvas.getContext('2d');
+    const colour = (col, row) => Array.from(c.getImageData((col - 1) * 8 + 4, (row - 1) * 8 + 4, 1, 1).data.slice(0, 3),
+      (v) => v.toString(16).padStart(2, '0')).join('');
+    return { width: canvas.width, height: canvas.height, panel: colour(3, 2), shadow: colour(72, 3) };
+  });
+}
 
 // Plays on until the score has grown past `score`, or for a few seconds.
 async function playOn(page, score) {
@@ -391,7 +404,9 @@ describe('figures', () => {
     const pacing = await page.evaluate(() => vormix.pacing());
     t.diagnostic(`frame pacing over ${(pacing.spanMs / 1000).toFixed(2)} s: ${pacing.frames} animation frames, ` +
       `${pacing.retraces} display periods, interval ${pacing.meanMs.toFixed(3)} ms mean, ` +
-      `${pacing.sdMs.toFixed(3)} ms standard deviation, ${pacing.worstDeviationMs.toFixed(3)} ms worst deviation, ` +
+      `${pacing.sdMs.toFixed(3)} ms standard deviation, ${pacing.worstDeviationMs.toFixed(3)} ms worst deviation ` +
+      `(callbacks: ${pacing.callbacks.sdMs.toFixed(3)} ms standard deviation, ` +
+      `${pacing.callbacks.worstDeviationMs.toFixed(3)} ms worst deviation), ` +
       `display periods per frame ${JSON.stringify(pacing.steps)}, gaps skipped ${pacing.gaps}`);
     // 60 display periods a second, whatever the frames did.
     assert.ok(Math.abs(pacing.retraces / (pacing.spanMs / 1000) - 60) < 1, JSON.stringify(pacing));
