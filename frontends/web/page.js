@@ -17,7 +17,6 @@ const SOUND_LEAD_MS = 22;
 const SOUND_GAIN = 0.15;
 const STORAGE_KEY = 'vormix-man/VORMIX.EXE';
 const PHASE_TITLE = 1;
-const PHASE_GAME = 2;
 const RUN_STOPPED = 1;
 const RUN_REPLAY_MATCHED = 2;
 const RUN_REPLAY_DIFFERS = 3;
