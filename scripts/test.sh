@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer and runs it,
-# then checks that the optimised build compiles without warnings.
+# builds the optimised program, then builds the browser build and drives it in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,3 +9,4 @@ cmake --build --preset dev -j"$(nproc)"
 ctest --preset dev
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"
+frontends/web/test/run.sh
