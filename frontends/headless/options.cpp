@@ -77,6 +77,14 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     message = e.what();
     return ParseOutcome::usage_error;
   }
+  // An option given without its value takes the next word, even another option: refuse that.
+  for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
+                           "--record", "--play", "--scale", "--aspect", "--volume"})
+    for (const std::string& value : app.get_option(name)->results())
+      if (value.rfind("--", 0) == 0) {
+        message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
+        return ParseOutcome::usage_error;
+      }
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
   options.pause_on_focus_loss = !keep_running;
