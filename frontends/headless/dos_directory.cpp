@@ -53,6 +53,8 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
   if (fs::exists(fs::symlink_status(file, ec))) return true;
   // Written beside the final name and moved into place, so no half-written file is ever seen.
   const fs::path temp = fs::path(dir) / "VORMIX.EXE.new";
+  // One left by a first run cut short, or a link: removed, never written through.
+  fs::remove(temp, ec);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     const std::string bytes = fresh_program_file(10);
