@@ -82,12 +82,18 @@ void capture_end(Session& s, const Options& options) {
   if (s.end_captured) return;
   s.end_captured = true;
   const Program& p = *s.program;
-  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot))
+  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot)) {
     std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
+    s.output_failed = true;
+  }
   if (!options.dump_state.empty()) {
     std::ofstream out(options.dump_state);
     out << state_json(p).dump(2) << '\n';
-    if (!out) std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+      s.output_failed = true;
+    }
   }
 }
 

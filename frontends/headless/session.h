@@ -15,6 +15,7 @@ struct Session {
   uint16_t seed = 0;
   bool memory_program_file = false;  // the data directory could not hold VORMIX.EXE
   bool end_captured = false;
+  bool output_failed = false;  // a screenshot or state dump asked for could not be written
 };
 
 // Checks the options that touch the host (the DOS directory) and prepares the program. On
