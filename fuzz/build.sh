@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang: key_script_fuzz, replay_fuzz, high_score_fuzz.
+# Builds the libFuzzer targets with clang: key_script_fuzz, replay_fuzz, high_score_fuzz, options_fuzz.
 #   fuzz/build.sh [OUTPUT_DIRECTORY]        (default build/fuzz)
 # Run one, e.g. for ten minutes with the kept inputs as its seed corpus:
 #   mkdir -p build/fuzz/corpus/replay
@@ -24,3 +24,4 @@ build() {
 build key_script_fuzz "$root/frontends/headless/key_script.cpp"
 build replay_fuzz "$root/frontends/headless/replay.cpp"
 build high_score_fuzz "$root/src/shell/high_score.cpp" "$root/src/platform/dos_files.cpp" "$root/src/data/tunes.cpp"
+build options_fuzz "$root/frontends/headless/options.cpp" "$root/frontends/headless/key_script.cpp"

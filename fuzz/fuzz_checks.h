@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "headless/key_script.h"
+#include "headless/options.h"
 #include "headless/replay.h"
 #include "program.h"
 #include "shell/high_score.h"
@@ -64,6 +65,41 @@ inline std::string check_key_script(const uint8_t* data, size_t size) {
     if (again[i].retrace != keys[i].retrace || again[i].key.scan != keys[i].key.scan ||
         again[i].key.ch != keys[i].key.ch)
       return "its own spelling reads as other keys";
+  return "";
+}
+
+// The command line, as NUL-separated words: whatever it holds, the parse ends in a run with
+// values in their ranges, or in help or a version, or in one line that says what is wrong.
+inline std::string check_options(const uint8_t* data, size_t size) {
+  std::vector<std::string> words{"vormix"};
+  std::string word;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += static_cast<char>(data[i]);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  frontend::Options options;
+  std::string message;
+  switch (frontend::parse_options(static_cast<int>(argv.size()), argv.data(), options, message)) {
+    case frontend::ParseOutcome::done: return message.empty() ? "help or version without text" : "";
+    case frontend::ParseOutcome::usage_error: return message.empty() ? "refused without a reason" : "";
+    case frontend::ParseOutcome::run: break;
+  }
+  if (options.start < -1 || options.start > 2) return "--start out of range taken";
+  if (options.frames && *options.frames > 1'000'000'000'000ull) return "--frames out of range taken";
+  if (options.scale < 0 || options.scale > 16 || options.volume < 0 || options.volume > 100)
+    return "a window setting out of range taken";
+  if (options.dir && options.dir->rfind("--", 0) == 0) return "an option taken as the value of --dir";
+  for (const std::string* v : {&options.screenshot, &options.dump_state, &options.record, &options.play})
+    if (v->rfind("--", 0) == 0) return "an option taken as a file name";
+  if (!options.play.empty() && (options.seed || !options.keys.empty() || options.frames || options.dir))
+    return "--play taken with its own settings beside it";
   return "";
 }
 

@@ -38,6 +38,8 @@ TEST(FuzzRegressions, KeyScriptInputs) {
   EXPECT_GT(replay_kept_inputs("key_script", vormix::fuzz::check_key_script), 0u);
 }
 
+TEST(FuzzRegressions, OptionsInputs) { EXPECT_GT(replay_kept_inputs("options", vormix::fuzz::check_options), 0u); }
+
 TEST(FuzzRegressions, ReplayInputs) { EXPECT_GT(replay_kept_inputs("replay", vormix::fuzz::check_replay), 0u); }
 
 TEST(FuzzRegressions, HighScoreInputsAgreeBetweenHostAndMemoryFiles) {
