@@ -1,0 +1,449 @@
+// The vormix program against every bad input a player can hand it: malformed options and
+// values, DOS directories that are missing or unreadable, VORMIX.EXE files that are empty, too
+// short, read-only, someone else's, directories, links or pipes, and data directories that
+// cannot hold a score. It never crashes and never damages VORMIX.EXE.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless/dos_directory.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr uid_t NOBODY = 65534;
+constexpr const char* NOTICE = "THANK YOU FOR PLAYING VORMIX MAN";
+constexpr const char* NOT_FOUND = "Please run VORMIX MAN from directory in which VORMIX.EXE is located";
+constexpr const char* NOT_KEPT = "scores will not be kept";
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal
+  bool hung = false;
+  std::string out, err;
+};
+
+// Runs the program with exactly these arguments and this environment, as another user when
+// `uid` is given; a run that has not ended after a minute is killed and called hung.
+Outcome run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                    std::optional<uid_t> uid) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> words{VORMIX_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> settings;
+  for (const auto& [name, value] : env) settings.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& s : settings) envp.push_back(s.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    if (uid && (setgroups(0, nullptr) != 0 || setgid(*uid) != 0 || setuid(*uid) != 0)) _exit(120);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Outcome o;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&o.out, &o.err};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      o.hung = true;
+      break;
+    }
+    if (poll(fds, 2, 1000) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return o;
+}
+
+// What a path is, as far as a run could have changed it.
+struct Snapshot {
+  fs::file_type type = fs::file_type::not_found;
+  std::string link;
+  uintmax_t size = 0;
+  timespec modified{};
+  std::string bytes;  // files up to 1 MB
+  size_t entries = 0;
+  bool operator==(const Snapshot& o) const {
+    return type == o.type && link == o.link && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && bytes == o.bytes && entries == o.entries;
+  }
+};
+
+Snapshot snapshot(const fs::path& p) {
+  Snapshot s;
+  std::error_code ec;
+  s.type = fs::symlink_status(p, ec).type();
+  struct stat st {};
+  if (lstat(p.c_str(), &st) == 0) s.modified = st.st_mtim;
+  if (s.type == fs::file_type::symlink) s.link = fs::read_symlink(p, ec).string();
+  if (s.type == fs::file_type::regular) {
+    s.size = fs::file_size(p, ec);
+    if (s.size <= (1u << 20)) {
+      std::ifstream in(p, std::ios::binary);
+      s.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  if (s.type == fs::file_type::directory)
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) ++s.entries;
+  return s;
+}
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// One case's own directory: DOS/ with a fresh VORMIX.EXE holding 0, HOME/, and room for more.
+struct Sandbox {
+  fs::path base, dos, home;
+  std::map<std::string, std::string> env;
+  std::vector<fs::path> kept;  // paths the run must leave exactly as they were
+  std::optional<fs::path> scored;  // the program file the run must write its new word into
+  std::string skip;  // why this case cannot be made here
+};
+
+enum class Screen { none, notice, not_found };
+enum class Who { self, unprivileged, someone_else };
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;  // "{dos}" and "{base}" stand for the sandbox's paths
+  int status;
+  const char* err;  // a piece of the one line on stderr, or "" for nothing at all
+  Screen screen;
+  std::function<void(Sandbox&)> setup = nullptr;
+  Who who = Who::self;
+};
+
+// A short one-player game that eats two dots and is ended by --frames: the score, 2 tens, beats
+// the word 0 in a fresh sandbox's VORMIX.EXE.
+std::vector<std::string> play(std::vector<std::string> more = {"--dir", "{dos}"}) {
+  std::vector<std::string> a = {"--headless", "--seed", "1234", "--start", "1", "--keys", "10:left", "--frames", "500"};
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+std::vector<std::string> headless(std::vector<std::string> more) {
+  more.insert(more.begin(), "--headless");
+  return more;
+}
+
+void keep(Sandbox& s, const fs::path& p) { s.kept.push_back(p); }
+void as_program_file(Sandbox& s, const std::string& bytes) { write_file(s.dos / "VORMIX.EXE", bytes); }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      // Malformed options and values: exit status 2, one line naming what is wrong, nothing run.
+      {"--seed without a value", headless({"--seed"}), 2, "--seed", Screen::none},
+      {"--seed not a number", headless({"--seed", "x"}), 2, "--seed", Screen::none},
+      {"--seed below 0", headless({"--seed", "-1"}), 2, "--seed", Screen::none},
+      {"--seed above 65535", headless({"--seed", "65536"}), 2, "--seed", Screen::none},
+      {"--seed a fraction", headless({"--seed", "1.5"}), 2, "--seed", Screen::none},
+      {"--seed empty", headless({"--seed", ""}), 2, "--seed", Screen::none},
+      {"--seed twice", headless({"--seed", "1", "--seed", "2"}), 2, "--seed", Screen::none},
+      {"--seed followed by an option", headless({"--seed", "--frames", "5"}), 2, "--seed", Screen::none},
+      {"--frames below 0", headless({"--frames", "-1"}), 2, "--frames", Screen::none},
+      {"--frames not a number", headless({"--frames", "1e3"}), 2, "--frames", Screen::none},
+      {"--frames beyond the limit", headless({"--frames", "1000000000001"}), 2, "--frames", Screen::none},
+      {"--start 3", headless({"--start", "3"}), 2, "--start", Screen::none},
+      {"--start a word", headless({"--start", "demo"}), 2, "--start", Screen::none},
+      {"--keys without a value", headless({"--keys"}), 2, "--keys", Screen::none},
+      {"--keys item without a key", headless({"--keys", "10"}), 2, "--keys item \"10\"", Screen::none},
+      {"--keys empty key", headless({"--keys", "10:"}), 2, "--keys item \"10:\"", Screen::none},
+      {"--keys without a period", headless({"--keys", ":up"}), 2, "--keys item \":up\"", Screen::none},
+      {"--keys unknown key", headless({"--keys", "10:nokey"}), 2, "unknown key \"nokey\"", Screen::none},
+      {"--keys key in capitals", headless({"--keys", "10:UP"}), 2, "unknown key \"UP\"", Screen::none},
+      {"--keys period not a number", headless({"--keys", "x:up"}), 2, "--keys item \"x:up\"", Screen::none},
+      {"--keys negative period", headless({"--keys", "-1:up"}), 2, "--keys item \"-1:up\"", Screen::none},
+      {"--keys period beyond the limit", headless({"--keys", "1000000000001:up"}), 2, "1000000000001", Screen::none},
+      {"--keys period beyond 64 bits", headless({"--keys", "99999999999999999999:up"}), 2, "99999999999999999999",
+       Screen::none},
+      {"--keys trailing comma", headless({"--keys", "10:up,"}), 2, "--keys list ends with a comma", Screen::none},
+      {"--keys empty item", headless({"--keys", "10:up,,20:down"}), 2, "--keys item \"\"", Screen::none},
+      {"unknown option", headless({"--bogus"}), 2, "--bogus", Screen::none},
+      {"unknown short option", headless({"-x"}), 2, "-x", Screen::none},
+      {"flag with a value", headless({"--headless=banana"}), 2, "--headless", Screen::none},
+      {"--dir without a value", headless({"--dir"}), 2, "--dir", Screen::none},
+      {"--dir followed by an option", headless({"--dir", "--frames", "5"}), 2, "--dir", Screen::none},
+      {"--dump-state followed by an option", headless({"--dump-state", "--frames", "5"}), 2, "--dump-state",
+       Screen::none},
+      {"--screenshot without a value", headless({"--screenshot"}), 2, "--screenshot", Screen::none},
+      {"--scale 0", headless({"--scale", "0"}), 2, "--scale", Screen::none},
+      {"--aspect unknown", headless({"--aspect", "wide"}), 2, "--aspect", Screen::none},
+      {"--volume above 100", headless({"--volume", "101"}), 2, "--volume", Screen::none},
+      {"--play beside --seed", headless({"--play", "{base}/x.rep", "--seed", "3"}), 2, "--seed", Screen::none},
+      {"--play of a missing file", headless({"--play", "{base}/none.rep"}), 2, "none.rep: cannot read", Screen::none},
+      {"--play of a text that is no replay", headless({"--play", "{base}/bad.rep"}), 2, "bad.rep: line 1",
+       Screen::none, [](Sandbox& s) { write_file(s.base / "bad.rep", "VORMIX-REPLAY 9\n"); }},
+      {"--record into a directory", play({"--dir", "{dos}", "--record", "{base}"}), 2, "--record", Screen::none},
+
+      // Outputs that cannot be written: the run ends as it should, one line says so, status 1.
+      {"--screenshot into a missing directory", play({"--dir", "{dos}", "--screenshot", "{base}/no/a.png"}), 1,
+       "cannot write", Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }},
+      {"--dump-state onto a full disk", play({"--dir", "{dos}", "--dump-state", "/dev/full"}), 1, "cannot write",
+       Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }},
+
+      // The DOS directory.
+      {"--dir missing", play({"--dir", "{base}/none"}), 2, "no such directory", Screen::none},
+      {"--dir empty", play({"--dir", ""}), 2, "no such directory", Screen::none},
+      {"--dir a file", play({"--dir", "{dos}/VORMIX.EXE"}), 2, "not a directory", Screen::none},
+      {"--dir unreadable", play(), 2, "cannot read it", Screen::none,
+       [](Sandbox& s) { fs::permissions(s.dos, fs::perms::none); }, Who::unprivileged},
+      {"--dir a link to the DOS directory", play({"--dir", "{base}/link"}), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directory_symlink(s.dos, s.base / "link");
+         s.scored = s.dos / "VORMIX.EXE";
+       }},
+
+      // VORMIX.EXE: never damaged, never written through a link out of the DOS directory.
+      {"VORMIX.EXE as it should be", play(), 0, "", Screen::notice,
+       [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }},
+      {"vormix.exe in small letters", play(), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         fs::rename(s.dos / "VORMIX.EXE", s.dos / "vormix.exe");
+         s.scored = s.dos / "vormix.exe";
+       }},
+      {"VORMIX.EXE of another program", play(), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         std::string bytes(5000, '\0');
+         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+         bytes[bytes.size() - 2] = bytes[bytes.size() - 1] = 0;
+         as_program_file(s, bytes);
+         s.scored = s.dos / "VORMIX.EXE";
+       }},
+      {"VORMIX.EXE missing", play(), 0, "", Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }},
+      {"VORMIX.EXE of 0 bytes", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, ""); }},
+      {"VORMIX.EXE of 1 byte", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, "M"); }},
+      {"VORMIX.EXE beyond 4 GiB", play(), 0, "", Screen::notice,
+       [](Sandbox& s) { fs::resize_file(s.dos / "VORMIX.EXE", (uintmax_t{1} << 32) + 2); }},
+      {"VORMIX.EXE read-only", play(), 0, "", Screen::notice,
+       [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }},
+      {"VORMIX.EXE unreadable", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::none); }, Who::unprivileged},
+      {"VORMIX.EXE of another owner, not writable", play(), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         if (chown((s.dos / "VORMIX.EXE").c_str(), NOBODY, NOBODY) != 0) s.skip = "only root can give a file away";
+         fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       }},
+      {"VORMIX.EXE of another owner, writable by that owner only", play(), 0, "", Screen::notice, nullptr,
+       Who::someone_else},
+      {"VORMIX.EXE a directory", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::remove(s.dos / "VORMIX.EXE");
+         fs::create_directory(s.dos / "VORMIX.EXE");
+       }},
+      {"VORMIX.EXE a named pipe", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::remove(s.dos / "VORMIX.EXE");
+         mkfifo((s.dos / "VORMIX.EXE").c_str(), 0644);
+       }},
+      {"VORMIX.EXE a link out of the DOS directory", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
+         fs::create_symlink(s.base / "OUTSIDE.EXE", s.dos / "VORMIX.EXE");
+         keep(s, s.base / "OUTSIDE.EXE");
+       }},
+      {"VORMIX.EXE a relative link out of the DOS directory", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
+         fs::create_symlink("../OUTSIDE.EXE", s.dos / "VORMIX.EXE");
+         keep(s, s.base / "OUTSIDE.EXE");
+       }},
+      {"VORMIX.EXE a link to a file of the DOS directory", play(), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         fs::rename(s.dos / "VORMIX.EXE", s.dos / "GAME.BIN");
+         fs::create_symlink("GAME.BIN", s.dos / "VORMIX.EXE");
+         s.scored = s.dos / "GAME.BIN";
+       }},
+      {"VORMIX.EXE a dangling link", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::remove(s.dos / "VORMIX.EXE");
+         fs::create_symlink(s.base / "gone", s.dos / "VORMIX.EXE");
+       }},
+      {"VORMIX.EXE a link to itself", play(), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::remove(s.dos / "VORMIX.EXE");
+         fs::create_symlink("VORMIX.EXE", s.dos / "VORMIX.EXE");
+       }},
+
+      // The user data directory on a first run (no --dir): when it cannot hold VORMIX.EXE the game
+      // still plays, and one line says the scores will not be kept.
+      {"first run", play({}), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         s.env["XDG_DATA_HOME"] = (s.base / "xdg").string();
+         s.scored = s.base / "xdg" / "vormix-man" / "VORMIX.EXE";
+       }},
+      {"first run, data directory under a file", play({}), 0, NOT_KEPT, Screen::notice,
+       [](Sandbox& s) { s.env["XDG_DATA_HOME"] = (s.dos / "VORMIX.EXE" / "data").string(); }},
+      {"first run without a home", play({}), 0, "no home directory", Screen::notice,
+       [](Sandbox& s) { s.env.erase("HOME"); }},
+      {"first run, data directory not writable", play({}), 0, NOT_KEPT, Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directory(s.base / "xdg");
+         fs::permissions(s.base / "xdg", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         s.env["XDG_DATA_HOME"] = (s.base / "xdg").string();
+         keep(s, s.base / "xdg");
+       },
+       Who::unprivileged},
+      {"first run, game directory there but not writable", play({}), 0, NOT_KEPT, Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directories(s.base / "xdg" / "vormix-man");
+         fs::permissions(s.base / "xdg" / "vormix-man",
+                         fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+         s.env["XDG_DATA_HOME"] = (s.base / "xdg").string();
+         keep(s, s.base / "xdg" / "vormix-man");
+       },
+       Who::unprivileged},
+      {"first run over a link left where the fresh file is made", play({}), 0, "", Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directories(s.base / "xdg" / "vormix-man");
+         write_file(s.base / "precious.txt", "not a game");
+         fs::create_symlink(s.base / "precious.txt", s.base / "xdg" / "vormix-man" / "VORMIX.EXE.new");
+         s.env["XDG_DATA_HOME"] = (s.base / "xdg").string();
+         keep(s, s.base / "precious.txt");
+         s.scored = s.base / "xdg" / "vormix-man" / "VORMIX.EXE";
+       }},
+      {"data directory holding a link out of it", play({}), 0, "", Screen::not_found,
+       [](Sandbox& s) {
+         fs::create_directories(s.base / "xdg" / "vormix-man");
+         fs::create_symlink(s.dos / "VORMIX.EXE", s.base / "xdg" / "vormix-man" / "VORMIX.EXE");
+         s.env["XDG_DATA_HOME"] = (s.base / "xdg").string();
+       }},
+  };
+  return all;
+}
+
+std::string replaced(std::string text, const Sandbox& s) {
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"{dos}", s.dos.string()}, {"{base}", s.base.string()}})
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  return text;
+}
+
+TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
+  const bool root = geteuid() == 0;
+  const fs::path top = fs::temp_directory_path() / ("vormix-bad-input-" + std::to_string(getpid()));
+  fs::remove_all(top);
+  fs::create_directories(top);
+  fs::permissions(top, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+  std::vector<std::string> skipped;
+  int n = 0;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    Sandbox s;
+    s.base = top / std::to_string(++n);
+    s.dos = s.base / "DOS";
+    s.home = s.base / "home";
+    fs::create_directories(s.dos);
+    fs::create_directories(s.home);
+    write_file(s.dos / "VORMIX.EXE", vormix::frontend::fresh_program_file(0));
+    s.env = {{"HOME", s.home.string()}, {"PATH", "/usr/bin:/bin"}};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* v = std::getenv(name)) s.env[name] = v;
+    keep(s, s.dos / "VORMIX.EXE");
+    if (c.setup) c.setup(s);
+    std::optional<uid_t> uid;
+    if (c.who == Who::unprivileged && root) uid = NOBODY;
+    if (c.who == Who::someone_else) {
+      if (root)
+        uid = NOBODY;  // the file stays root's, writable by root only
+      else
+        s.skip = "needs root to run as a user other than the file's owner";
+    }
+    if (!s.skip.empty()) {
+      skipped.push_back(std::string(c.what) + ": " + s.skip);
+      continue;
+    }
+    if (uid) {
+      // The other user needs a home and a DOS directory it may enter, and nothing more.
+      chown(s.home.c_str(), *uid, *uid);
+    }
+    if (s.scored) s.kept.erase(std::remove(s.kept.begin(), s.kept.end(), *s.scored), s.kept.end());
+    std::vector<Snapshot> before;
+    for (const fs::path& p : s.kept) before.push_back(snapshot(p));
+    const std::string scored_before = s.scored ? contents(*s.scored) : "";
+
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(replaced(a, s));
+    const Outcome o = run_program(args, s.env, uid);
+
+    ASSERT_FALSE(o.hung);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+      EXPECT_EQ(o.err.back(), '\n');
+    }
+    switch (c.screen) {
+      case Screen::none: EXPECT_EQ(o.out, ""); break;
+      case Screen::notice: EXPECT_NE(o.out.find(NOTICE), std::string::npos) << o.out; break;
+      case Screen::not_found: EXPECT_NE(o.out.find(NOT_FOUND), std::string::npos) << o.out; break;
+    }
+    for (size_t i = 0; i < s.kept.size(); ++i) EXPECT_TRUE(snapshot(s.kept[i]) == before[i]) << s.kept[i];
+    if (s.scored) {
+      // The new word 2 in the last two bytes, every other byte as it was; a file made by this run
+      // is a fresh one, whose 10 the game's 2 does not beat.
+      const std::string after = contents(*s.scored);
+      const std::string expected = scored_before.empty() ? vormix::frontend::fresh_program_file(10)
+                                                         : scored_before.substr(0, scored_before.size() - 2) + "\x02" + '\0';
+      EXPECT_EQ(after, expected) << *s.scored;
+    }
+  }
+  // Leave nothing unremovable behind.
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (!it->is_symlink(ec) && it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(top, ec);
+  for (const std::string& why : skipped) std::printf("skipped: %s\n", why.c_str());
+}
+
+}  // namespace
