@@ -10,52 +10,73 @@
 namespace vormix::frontend {
 namespace {
 
-uint32_t queued_samples(const AudioOut& a) {
-  return SDL_GetQueuedAudioSize(a.device) / static_cast<uint32_t>(sizeof(int16_t));
+int64_t queued_samples(const AudioOut& a) {
+  return static_cast<int64_t>(SDL_GetQueuedAudioSize(a.device) / sizeof(int16_t));
 }
 
 void submit(AudioOut& a, const float* samples, size_t count) {
+  if (count == 0) return;
   a.pcm.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    a.pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-  if (count > 0 && SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0)
+  for (size_t i = 0; i < count; ++i) {
+    const float v = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
+    a.pcm[i] = static_cast<int16_t>(v + (v < 0 ? -0.5f : 0.5f));
+  }
+  if (SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0)
     a.queued_total += count;
 }
 
-void submit_silence(AudioOut& a, uint32_t count) {
-  a.mix.assign(count, 0.0f);
-  submit(a, a.mix.data(), count);
-  a.stream_shift += count;
+void submit_silence(AudioOut& a, int64_t count) {
+  if (count <= 0) return;
+  a.mix.assign(static_cast<size_t>(count), 0.0f);
+  submit(a, a.mix.data(), a.mix.size());
 }
 
-// Renders the synth up to `until` (samples) into the queue, keeping the queue near its target.
-void render_until(AudioOut& a, double until) {
+// How many of `n` samples to leave out to bring `delay` back to the target: any number in
+// silence, whole periods of the tone otherwise, so the wave goes on without a jump.
+size_t samples_to_trim(const SpeakerSynth& synth, int64_t delay, size_t n) {
+  const bool silent = synth_silent(synth);
+  if (delay <= DELAY_HIGH || (!silent && delay <= DELAY_LIMIT)) return 0;
+  const double excess = static_cast<double>(std::min<int64_t>(delay - DELAY_TARGET, static_cast<int64_t>(n)));
+  if (silent) return static_cast<size_t>(excess);
+  const double period = 2 * synth.half_period;
+  if (period <= 0 || period > excess) return 0;
+  return static_cast<size_t>(std::lround(std::floor(excess / period) * period));
+}
+
+// Renders the synth up to `until` into the queue. `wall` is where the wall clock stands: a
+// sample queued now leaves the queue `queued` samples from now, so its delay is that, plus how
+// far its time already lies behind the wall clock. All in samples.
+void render_until(AudioOut& a, double until, double wall) {
   for (;;) {
     const uint64_t ready = synth_ready(a.synth, until);
     if (ready <= a.synth.emitted) return;
-    a.mix.resize(static_cast<size_t>(std::min<uint64_t>(ready - a.synth.emitted, 4096)));
+    const uint64_t first = a.synth.emitted;
+    const int64_t queued = queued_samples(a);
+    int64_t delay = queued + static_cast<int64_t>(std::floor(wall)) - static_cast<int64_t>(first);
+    if (queued == 0 || (delay < DELAY_LOW && synth_silent(a.synth))) {
+      // The device ran dry, or nearly: start again with the target's worth of silence.
+      submit_silence(a, DELAY_TARGET - std::max<int64_t>(0, delay));
+      ++a.refills;
+      delay = DELAY_TARGET;
+    }
+    a.mix.resize(static_cast<size_t>(std::min<uint64_t>(ready - first, 4096)));
     const size_t n = synth_render(a.synth, until, a.mix.data(), a.mix.size());
     if (n == 0) return;
-    const uint32_t queued = queued_samples(a);
-    // The device's clock and the wall clock drift apart: trim the queue back to its target,
-    // in silence where possible, and refill it when the device ran dry.
-    size_t skip = 0;
-    if (queued + n > QUEUE_LIMIT || (queued + n > QUEUE_HIGH && synth_silent(a.synth)))
-      skip = std::min<size_t>(n, queued + n - QUEUE_TARGET);
-    if (skip > 0) {
-      a.stream_shift -= static_cast<int64_t>(skip);
-      ++a.trims;
-    } else if (queued == 0) {
-      submit_silence(a, QUEUE_TARGET - queued);
-      ++a.refills;
-    }
+    const size_t skip = samples_to_trim(a.synth, delay, n);
+    if (skip > 0) ++a.trims;
+    const uint64_t base = a.queued_total;
     submit(a, a.mix.data() + skip, n - skip);
+    for (AudioOut::InFlight& f : a.in_flight)
+      if (!f.queued && f.sample < first + n) {
+        f.queued = true;
+        f.index = base + (f.sample > first + skip ? f.sample - first - skip : 0);
+      }
   }
 }
 
 void note_consumed(AudioOut& a, int64_t now_ns) {
-  const uint64_t consumed = a.queued_total - queued_samples(a);
-  while (!a.in_flight.empty() && a.in_flight.front().index < consumed) {
+  const uint64_t consumed = a.queued_total - static_cast<uint64_t>(queued_samples(a));
+  while (!a.in_flight.empty() && a.in_flight.front().queued && a.in_flight.front().index < consumed) {
     const int64_t ns = std::max<int64_t>(0, now_ns - a.in_flight.front().due_ns);
     ++a.latency.count;
     a.latency.total_ns += ns;
@@ -91,7 +112,6 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
     return false;
   }
   a.synth.amplitude = 0.25f * static_cast<float>(volume_percent) / 100.0f;
-  submit_silence(a, QUEUE_TARGET);
   SDL_PauseAudioDevice(a.device, 0);
   return true;
 }
@@ -101,19 +121,18 @@ void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& chang
   for (const platform::SpeakerChange& c : changes) {
     if (a.device == 0) break;
     const double at = sample_time(c.cycles);
-    render_until(a, at);
+    render_until(a, at, at);
     synth_change(a.synth, at, c.on, c.divisor);
-    const int64_t index = static_cast<int64_t>(std::ceil(at)) + a.stream_shift;
-    if (a.in_flight.size() < 4096 && index >= 0)
-      a.in_flight.push_back({static_cast<uint64_t>(index), pacer_due(pacer, c.cycles)});
+    if (a.in_flight.size() < 4096)
+      a.in_flight.push_back({pacer_due(pacer, c.cycles), static_cast<uint64_t>(std::ceil(at))});
   }
   changes.clear();
   if (a.device != 0) note_consumed(a, now_ns);
 }
 
-void audio_feed(AudioOut& a, uint64_t cycles, int64_t now_ns) {
+void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns) {
   if (a.device == 0) return;
-  render_until(a, sample_time(cycles));
+  render_until(a, sample_time(cycles), sample_time(wall));
   note_consumed(a, now_ns);
 }
 
@@ -132,8 +151,6 @@ void audio_pause(AudioOut& a) {
 void audio_resume(AudioOut& a) {
   if (a.device == 0) return;
   SDL_ClearQueuedAudio(a.device);
-  a.stream_shift = static_cast<int64_t>(a.queued_total) - static_cast<int64_t>(a.synth.emitted);
-  submit_silence(a, QUEUE_TARGET);
   synth_fade_in(a.synth);
 }
 

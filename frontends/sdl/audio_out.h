@@ -14,11 +14,13 @@
 
 namespace vormix::frontend {
 
-// What the queue holds after each top-up: enough for the device's 10 ms pulls and the host's
-// longest pause between top-ups.
-inline constexpr uint32_t QUEUE_TARGET = SYNTH_RATE / 50;     // 20 ms
-inline constexpr uint32_t QUEUE_HIGH = SYNTH_RATE / 25;       // 40 ms: trim at the next silence
-inline constexpr uint32_t QUEUE_LIMIT = SYNTH_RATE * 2 / 25;  // 80 ms: trim at once
+// The delay from the speaker to the device: how long after its time a sample queued now will
+// leave the queue. Enough to cover the device's 10 ms pulls; kept near the target because the
+// device's clock and the wall clock drift apart.
+inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;  // 15 ms
+inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 5 / 1000;      // 5 ms: pad at the next silence
+inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 25 / 1000;    // 25 ms: trim at the next silence
+inline constexpr int64_t DELAY_LIMIT = SYNTH_RATE * 40 / 1000;   // 40 ms: trim whole periods at once
 inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;     // 10 ms a pull
 
 struct LatencyStats {
@@ -31,13 +33,15 @@ struct AudioOut {
   SDL_AudioDeviceID device = 0;
   SpeakerSynth synth;
   uint64_t queued_total = 0;  // samples handed to the device queue since it opened
-  int64_t stream_shift = 0;   // queued_total - synth.emitted, moved by trims and padding
   std::vector<float> mix;
   std::vector<int16_t> pcm;
-  // Speaker changes still on their way out: stream index and the wall time they were due.
+  // Speaker changes still on their way out: the wall time they were due, the synth's sample
+  // they start at and, once that is queued, its place in the device queue.
   struct InFlight {
-    uint64_t index;
     int64_t due_ns;
+    uint64_t sample;
+    bool queued = false;
+    uint64_t index = 0;
   };
   std::deque<InFlight> in_flight;
   LatencyStats latency;
@@ -50,8 +54,9 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error);
 // Takes the machine's speaker changes (all at or before the virtual time now).
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns);
-// Renders everything up to virtual time `cycles` into the device queue.
-void audio_feed(AudioOut& a, uint64_t cycles, int64_t now_ns);
+// Renders everything up to virtual time `cycles` into the device queue; `wall` is the virtual
+// time the wall clock stands at, which the delay is measured against.
+void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);

@@ -3,16 +3,18 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "sdl/hero_icon.h"
-#include "sdl/picture_layout.h"
 
 namespace vormix::frontend {
 namespace {
 
 using platform::SCREEN_HEIGHT;
 using platform::SCREEN_WIDTH;
-constexpr size_t PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+// Rows compared and sent together.
+constexpr int BAND = 8;
 
 void set_icon(SDL_Window* window) {
   std::vector<uint32_t> argb = hero_icon_argb(ICON_SCALE_WINDOW);
@@ -23,12 +25,102 @@ void set_icon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
+// Picture colours in the window's pixel format: most windows take 0xRRGGBB as it is.
+struct Converter {
+  const SDL_PixelFormat* format;
+  uint32_t last_in = 0, last_out = 0;
+  explicit Converter(const SDL_PixelFormat* f) : format(f) { last_out = SDL_MapRGB(format, 0, 0, 0); }
+  uint32_t operator()(uint32_t rgb) {
+    if (rgb != last_in) {
+      last_in = rgb;
+      last_out = SDL_MapRGB(format, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb));
+    }
+    return last_out;
+  }
+};
+
+bool takes_xrgb(const SDL_PixelFormat* f) {
+  return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+void put_pixel(uint8_t* row, int bytes, int x, uint32_t value) {
+  switch (bytes) {
+    case 4: reinterpret_cast<uint32_t*>(row)[x] = value; break;
+    case 2: reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value); break;
+    default: std::memcpy(row + x * bytes, &value, static_cast<size_t>(bytes)); break;
+  }
+}
+
+// Makes sure the layout fits the window's surface as it is now; true when it had to change.
+bool fit_layout(Screen& s) {
+  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+  if (surface == nullptr) return false;
+  if (surface == s.surface && surface->w == s.surface_w && surface->h == s.surface_h) return false;
+  s.surface = surface;
+  s.surface_w = surface->w;
+  s.surface_h = surface->h;
+  s.place = picture_rect(surface->w, surface->h, s.square_pixels, s.integer_scale);
+  s.column_source.resize(static_cast<size_t>(std::max(0, s.place.w)));
+  s.row_source.resize(static_cast<size_t>(std::max(0, s.place.h)));
+  for (int x = 0; x < s.place.w; ++x) s.column_source[static_cast<size_t>(x)] = x * SCREEN_WIDTH / s.place.w;
+  for (int y = 0; y < s.place.h; ++y) s.row_source[static_cast<size_t>(y)] = y * SCREEN_HEIGHT / s.place.h;
+  return true;
+}
+
+// The first row (column) of `place` that shows picture row (column) `n`, n = 0 .. size.
+int first_row(const Screen& s, int n) { return (n * s.place.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT; }
+int first_column(const Screen& s, int n) { return (n * s.place.w + SCREEN_WIDTH - 1) / SCREEN_WIDTH; }
+
+// Draws picture columns [x0, x1) of rows [y0, y1) into the surface; returns the window
+// rectangle it covered (clipped to the window).
+SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
+  SDL_Surface* surface = s.surface;
+  const int dx0 = std::max(first_column(s, x0), -s.place.x);
+  const int dx1 = std::min(first_column(s, x1), surface->w - s.place.x);
+  const int dy0 = std::max(first_row(s, y0), -s.place.y);
+  const int dy1 = std::min(first_row(s, y1), surface->h - s.place.y);
+  if (dx1 <= dx0 || dy1 <= dy0) return SDL_Rect{0, 0, 0, 0};
+  const int bytes = surface->format->BytesPerPixel;
+  const bool direct = takes_xrgb(surface->format);
+  Converter convert(surface->format);
+  int drawn_source = -1;
+  for (int dy = dy0; dy < dy1; ++dy) {
+    const int sy = s.row_source[static_cast<size_t>(dy)];
+    auto* row = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(s.place.y + dy) * surface->pitch +
+                static_cast<ptrdiff_t>(s.place.x) * bytes;
+    if (sy == drawn_source) {
+      // The same picture row again: copy the window row above.
+      std::memcpy(row + dx0 * bytes, row - surface->pitch + dx0 * bytes, static_cast<size_t>((dx1 - dx0) * bytes));
+      continue;
+    }
+    const uint32_t* src = &s.picture.pixels[static_cast<size_t>(sy * SCREEN_WIDTH)];
+    const int* column = s.column_source.data();
+    if (direct) {
+      auto* out = reinterpret_cast<uint32_t*>(row);
+      for (int dx = dx0; dx < dx1; ++dx) out[dx] = src[column[dx]];
+    } else {
+      for (int dx = dx0; dx < dx1; ++dx) put_pixel(row, bytes, dx, convert(src[column[dx]]));
+    }
+    drawn_source = sy;
+  }
+  return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
+}
+
+void send(Screen& s, const SDL_Rect* rects, int count) {
+  if (count > 0) SDL_UpdateWindowSurfaceRects(s.window, rects, count);
+  ++s.presents;
+}
+
 }  // namespace
 
 bool screen_open(Screen& s, const Options& options, std::string& error) {
   s.square_pixels = options.square_pixels;
   s.integer_scale = options.integer_scale;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window's pixels go to the display directly (shared memory on X11), not through a
+  // graphics library's texture: a few small rectangles a frame need no graphics hardware, and
+  // a graphics library drawing in software would cost more than the whole game.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   int w = 0, h = 0;
@@ -44,56 +136,60 @@ bool screen_open(Screen& s, const Options& options, std::string& error) {
   const PictureShape shape = picture_shape(options.square_pixels);
   SDL_SetWindowMinimumSize(s.window, shape.width, shape.height);
   set_icon(s.window);
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-  if (s.renderer == nullptr) {
+  if (SDL_GetWindowSurface(s.window) == nullptr) {
     error = SDL_GetError();
     screen_close(s);
     return false;
   }
-  s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
-                                SCREEN_HEIGHT);
-  if (s.texture == nullptr) {
-    error = SDL_GetError();
-    screen_close(s);
-    return false;
-  }
-  s.shown.assign(PIXELS, 0);
-  s.scratch.assign(PIXELS, 0);
   screen_redraw(s);
   return true;
 }
 
 void screen_close(Screen& s) {
-  if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-  if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
   if (s.window != nullptr) SDL_DestroyWindow(s.window);
-  s.texture = nullptr;
-  s.renderer = nullptr;
   s.window = nullptr;
+  s.surface = nullptr;
 }
 
 bool screen_update(Screen& s, const platform::Ega& ega) {
-  if (s.renderer == nullptr) return false;
-  platform::ega_render_xrgb(ega, s.scratch.data());
-  if (s.presents > 0 && std::equal(s.scratch.begin(), s.scratch.end(), s.shown.begin())) return false;
-  s.shown.swap(s.scratch);
-  SDL_UpdateTexture(s.texture, nullptr, s.shown.data(), SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
-  screen_redraw(s);
+  if (s.window == nullptr) return false;
+  std::array<RowChange, SCREEN_HEIGHT> changes;
+  shown_page_update(s.picture, ega, changes);
+  if (fit_layout(s)) {
+    screen_redraw(s);
+    return true;
+  }
+  s.dirty.clear();
+  const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
+  for (int band = 0; band < SCREEN_HEIGHT; band += BAND) {
+    int x0 = SCREEN_WIDTH, x1 = 0;
+    for (int y = band; y < band + BAND; ++y) {
+      const RowChange& c = changes[static_cast<size_t>(y)];
+      if (c.x0 == c.x1) continue;
+      x0 = std::min(x0, c.x0);
+      x1 = std::max(x1, c.x1);
+    }
+    if (x0 < x1) {
+      const SDL_Rect r = draw_part(s, x0, x1, band, band + BAND);
+      if (r.w > 0) s.dirty.push_back(r);
+    }
+  }
+  if (locked) SDL_UnlockSurface(s.surface);
+  if (s.dirty.empty()) return false;
+  send(s, s.dirty.data(), static_cast<int>(s.dirty.size()));
   return true;
 }
 
 void screen_redraw(Screen& s) {
-  if (s.renderer == nullptr) return;
-  int out_w = 0, out_h = 0;
-  SDL_GetRendererOutputSize(s.renderer, &out_w, &out_h);
-  const Rect r = picture_rect(out_w, out_h, s.square_pixels, s.integer_scale);
-  const SDL_Rect dst{r.x, r.y, r.w, r.h};
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, &dst);
-  SDL_RenderPresent(s.renderer);
-  ++s.presents;
+  if (s.window == nullptr) return;
+  fit_layout(s);
+  if (s.surface == nullptr) return;
+  SDL_FillRect(s.surface, nullptr, SDL_MapRGB(s.surface->format, 0, 0, 0));
+  const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
+  draw_part(s, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT);
+  if (locked) SDL_UnlockSurface(s.surface);
+  const SDL_Rect all{0, 0, s.surface->w, s.surface->h};
+  send(s, &all, 1);
 }
 
 void screen_toggle_fullscreen(Screen& s) {

@@ -1,7 +1,9 @@
-// The window and the picture in it: the shown EGA page through the palette, scaled with sharp
-// pixels into a letterboxed rectangle of the window's drawable area.
+// The window and the picture in it: the shown EGA page through the palette, enlarged with sharp
+// pixels into a letterboxed rectangle of the window. The enlarging is done here, into the
+// window's own pixels, and only where the picture changed: no graphics library is loaded, which
+// keeps the program small and cheap also where no graphics hardware helps.
 #pragma once
-#include <SDL2/SDL_render.h>
+#include <SDL2/SDL_rect.h>
 #include <SDL2/SDL_video.h>
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 
 #include "headless/options.h"
 #include "platform/ega.h"
+#include "sdl/picture_layout.h"
+#include "sdl/shown_page.h"
 
 namespace vormix::frontend {
 
@@ -17,21 +21,25 @@ inline constexpr const char* WINDOW_TITLE = "VORMIX MAN";
 
 struct Screen {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   bool square_pixels = false;
   bool integer_scale = false;
-  std::vector<uint32_t> shown;    // what the window shows, 0xRRGGBB
-  std::vector<uint32_t> scratch;  // the machine's picture, to compare
+  ShownPage picture;  // what the window shows
+  // The layout the window's pixels were drawn for; a change means drawing everything anew.
+  SDL_Surface* surface = nullptr;
+  int surface_w = 0, surface_h = 0;
+  Rect place;
+  std::vector<int> column_source;  // for each column of `place`, the picture column it shows
+  std::vector<int> row_source;     // for each row of `place`, the picture row
+  std::vector<SDL_Rect> dirty;
   uint64_t presents = 0;
 };
 
 // Opens the window (SDL video must be initialised); false with the reason in `error`.
 bool screen_open(Screen& s, const Options& options, std::string& error);
 void screen_close(Screen& s);
-// Shows the machine's picture if it differs from what the window shows; true when it did.
+// Shows the machine's picture where it differs from what the window shows; true when it did.
 bool screen_update(Screen& s, const platform::Ega& ega);
-// Draws what the window shows again (after an expose, a resize, a change of mode).
+// Draws the whole window again (after an expose, a resize, a change of mode).
 void screen_redraw(Screen& s);
 void screen_toggle_fullscreen(Screen& s);
 void screen_set_paused(Screen& s, bool paused);

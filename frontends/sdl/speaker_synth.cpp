@@ -117,6 +117,15 @@ size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) 
     const uint64_t ready = synth_ready(s, part);
     if (ready <= s.emitted) break;
     const size_t count = static_cast<size_t>(std::min<uint64_t>(ready - s.emitted, capacity - done));
+    if (synth_silent(s)) {
+      // Nothing sounds and nothing is due to: zeros, and what was left of the last steps is
+      // settled when the wave starts again.
+      std::fill(out + done, out + done + count, 0.0f);
+      s.ring.fill(0.0f);
+      s.emitted += count;
+      done += count;
+      continue;
+    }
     for (size_t i = 0; i < count; ++i) {
       const uint64_t n = s.emitted;
       while (s.switch_count > 0 && s.switches[0].at <= static_cast<double>(n)) {

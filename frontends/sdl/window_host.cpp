@@ -156,13 +156,16 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     pump(*this, m);
     if (paused(*this)) hold(*this, m);
     stop = next_stop(m, target);
-    const int64_t due = pacer_due(pacer, stop);
     now = now_ns();
-    if (now >= due) break;
-    audio_feed(audio, std::min(stop, pacer_cycles_at(pacer, now)), now);
-    sleep_until_ns(std::min(due, now + SLICE_NS));
+    // The speaker cannot change before `stop`, nor before the next display-period boundary,
+    // where input arriving from now on lands: the sound up to there is known already.
+    const uint64_t wall = std::max(m.cycles, pacer_cycles_at(pacer, now));
+    const uint64_t horizon = std::min(stop, input_stamp(wall + 1));
+    audio_feed(audio, horizon, wall, now);
+    if (now >= pacer_due(pacer, stop)) break;
+    sleep_until_ns(pacer_due(pacer, horizon));
   }
-  audio_feed(audio, stop, now);
+  audio_feed(audio, stop, stop, now);
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;
     flip_retrace = 0;

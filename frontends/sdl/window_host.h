@@ -1,5 +1,7 @@
 // The host of a run in a window: virtual time follows the wall clock, host events become machine
 // input stamped at display-period boundaries, pictures and sound go out as the machine makes them.
+// While the machine waits, the host wakes at every display-period boundary and at the end of the
+// wait: it looks at its events and queues the sound up to the next boundary.
 #pragma once
 #include <SDL2/SDL_events.h>
 
@@ -13,9 +15,6 @@
 #include "sdl/screen.h"
 
 namespace vormix::frontend {
-
-// The longest the host sleeps between looks at its events and the sound queue.
-inline constexpr int64_t SLICE_NS = 8'000'000;
 
 struct WindowHost final : platform::Host {
   WindowHost(Session& s, const Options& o, Screen& sc, AudioOut& a, Gamepad& g)
