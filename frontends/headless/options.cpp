@@ -45,7 +45,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                          "in a DOS directory of its own; exit status 3 when the run ends in "
                                          "another state than the recording")
       ->type_name("FILE");
-  app.add_flag("--stats", options.stats, "at the end of a headless run print display periods per second on stderr");
+  app.add_flag("--stats", options.stats, "at the end print display periods per second on stderr (in the window "
+                                         "also the sound's delay from a speaker change to the device)");
   std::string aspect = "4:3";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default: as large as fits the screen)")
