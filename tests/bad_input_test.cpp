@@ -2,99 +2,31 @@
 // values, DOS directories that are missing or unreadable, VORMIX.EXE files that are empty, too
 // short, read-only, someone else's, directories, links or pipes, and data directories that
 // cannot hold a score. It never crashes and never damages VORMIX.EXE.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "headless/dos_directory.h"
 
 namespace {
 namespace fs = std::filesystem;
+using vormix::testing::Outcome;
 
 constexpr uid_t NOBODY = 65534;
 constexpr const char* NOTICE = "THANK YOU FOR PLAYING VORMIX MAN";
 constexpr const char* NOT_FOUND = "Please run VORMIX MAN from directory in which VORMIX.EXE is located";
 constexpr const char* NOT_KEPT = "scores will not be kept";
-
-struct Outcome {
-  int status = -1;  // exit status, or -signal
-  bool hung = false;
-  std::string out, err;
-};
-
-// Runs the program with exactly these arguments and this environment, as another user when
-// `uid` is given; a run that has not ended after a minute is killed and called hung.
-Outcome run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                    std::optional<uid_t> uid) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> words{VORMIX_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> settings;
-  for (const auto& [name, value] : env) settings.push_back(name + "=" + value);
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  for (std::string& s : settings) envp.push_back(s.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    if (uid && (setgroups(0, nullptr) != 0 || setgid(*uid) != 0 || setuid(*uid) != 0)) _exit(120);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Outcome o;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&o.out, &o.err};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      o.hung = true;
-      break;
-    }
-    if (poll(fds, 2, 1000) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& f : fds)
-    if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return o;
-}
 
 // What a path is, as far as a run could have changed it.
 struct Snapshot {
@@ -411,7 +343,7 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
 
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(replaced(a, s));
-    const Outcome o = run_program(args, s.env, uid);
+    const Outcome o = vormix::testing::run_program(args, s.env, uid);
 
     ASSERT_FALSE(o.hung);
     EXPECT_EQ(o.status, c.status) << o.err;

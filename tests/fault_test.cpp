@@ -1,0 +1,239 @@
+// Faults from outside: termination signals at random moments of a game end the program cleanly
+// with the high score written and the text screen printed; SIGKILL at any moment leaves
+// VORMIX.EXE with its old word or its new one, never anything between, and never half a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "headless/dos_directory.h"
+#include "shell/high_score.h"
+#include "test_support.h"
+
+namespace vormix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::Outcome;
+
+constexpr const char* NOTICE = "THANK YOU FOR PLAYING VORMIX MAN";
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+int16_t word_of(const std::string& file) {
+  return static_cast<int16_t>(static_cast<uint8_t>(file[file.size() - 2]) | static_cast<uint8_t>(file.back()) << 8);
+}
+
+// Whether the running program has its handlers for SIGINT, SIGTERM and SIGHUP in place.
+bool stop_handlers_installed(pid_t pid) {
+  std::error_code ec;
+  if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != fs::canonical(VORMIX_BINARY, ec)) return false;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
+    return (caught & wanted) == wanted;
+  }
+  return false;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vormix-fault-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "DOS");
+    env = {{"HOME", dir.string()}, {"PATH", "/usr/bin:/bin"}};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* v = std::getenv(name)) env[name] = v;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path program_file() const { return dir / "DOS" / "VORMIX.EXE"; }
+  void sleep_some(std::chrono::microseconds longest) {
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<int64_t>(0, longest.count())(random)));
+  }
+
+  fs::path dir;
+  std::map<std::string, std::string> env;
+  std::mt19937_64 random{20261221};  // the moments are random, the series of them is not
+};
+
+// Steering keys every few display periods and a "1" now and then, so that whenever a game has
+// ended the title starts the next at once: the program is nearly always in a game.
+std::string endless_games() {
+  std::mt19937 pick(7);
+  const char* keys[] = {"up", "down", "left", "right", "1"};
+  std::string list;
+  for (int k = 1; k <= 9000; ++k) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(30 * k) + ":" + keys[pick() % 5];
+  }
+  return list;
+}
+
+TEST_F(FaultTest, TerminationSignalsInAGameEndCleanlyWithTheHighScoreWritten) {
+  const std::string keys = endless_games();
+  int in_a_game = 0, raised = 0, runs = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int run = 0; run < 5; ++run) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", run " + std::to_string(run));
+      write_file(program_file(), frontend::fresh_program_file(0));
+      const std::string before = contents(program_file());
+      const fs::path dump = dir / "state.json";
+      fs::remove(dump);
+      Child c = testing::spawn_program({"--headless", "--dir", (dir / "DOS").string(), "--seed", std::to_string(run),
+                                        "--start", "1", "--keys", keys, "--dump-state", dump.string()},
+                                       env);
+      ASSERT_GT(c.pid, 0);
+      while (!stop_handlers_installed(c.pid) && kill(c.pid, 0) == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      sleep_some(std::chrono::milliseconds(1000));
+      kill(c.pid, signal);
+      const Outcome o = testing::finish_program(c);
+      ++runs;
+
+      ASSERT_FALSE(o.hung);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.err, "");
+      EXPECT_NE(o.out.find(NOTICE), std::string::npos) << o.out;
+      std::ifstream in(dump);
+      const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+      ASSERT_FALSE(state.is_discarded()) << "the state at the end was dumped";
+      // A game cut short raises the high score to its score before the word is written.
+      const bool game = state["phase"] == "game";
+      const int score = state["score"].get<int>();
+      int16_t expected = state["high_score"].get<int16_t>();
+      if (game && score > expected) expected = static_cast<int16_t>(score);
+      const std::string after = contents(program_file());
+      ASSERT_EQ(after.size(), before.size());
+      EXPECT_EQ(after.substr(0, after.size() - 2), before.substr(0, before.size() - 2));
+      EXPECT_EQ(word_of(after), expected);
+      in_a_game += game ? 1 : 0;
+      raised += word_of(after) > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(in_a_game, runs / 2) << "the signals came during games";
+  EXPECT_GT(raised, 0) << "some games had scored";
+  std::printf("%d runs: %d ended in a game, %d raised the high score\n", runs, in_a_game, raised);
+}
+
+TEST_F(FaultTest, KillingTheProgramLeavesTheOldOrTheNewWord) {
+  const std::vector<std::string> args = {"--headless", "--dir", (dir / "DOS").string(), "--seed", "1234",
+                                         "--start",    "1",     "--keys",               "10:left", "--frames", "500"};
+  const std::string old_file = frontend::fresh_program_file(0);
+  write_file(program_file(), old_file);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(testing::run_program(args, env).status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::string new_file = contents(program_file());
+  ASSERT_NE(new_file, old_file) << "the run raises the high score";
+
+  int kept_old = 0, got_new = 0;
+  for (int run = 0; run < 30; ++run) {
+    write_file(program_file(), old_file);
+    Child c = testing::spawn_program(args, env);
+    ASSERT_GT(c.pid, 0);
+    // Over the whole run and a little beyond, the write at its very end included.
+    sleep_some(took + took / 4);
+    kill(c.pid, SIGKILL);
+    testing::finish_program(c);
+    const std::string after = contents(program_file());
+    EXPECT_TRUE(after == old_file || after == new_file) << "run " << run;
+    kept_old += after == old_file;
+    got_new += after == new_file;
+  }
+  std::printf("30 kills: %d left the old word, %d the new one\n", kept_old, got_new);
+}
+
+// The write itself, hammered: a process writes two words in turn, 0000h and FFFFh, for as long
+// as it lives, and is killed at random moments. A torn write would leave 00FFh or FF00h. The
+// second file's word lies just past its first 4 KiB page. (A word that straddles two pages, in a
+// file one byte longer than a multiple of 4 KiB, can be cut: the kernel may stop a write between
+// pages for a kill.)
+TEST_F(FaultTest, KillingAWriteLeavesOneWordOrTheOther) {
+  for (const size_t size : {size_t{39}, size_t{4098}}) {
+    SCOPED_TRACE("a file of " + std::to_string(size) + " bytes");
+    std::string start = frontend::fresh_program_file(0);
+    start.insert(start.size() - 2, std::string(size - start.size(), 'x'));
+    int zeros = 0, ones = 0;
+    for (int run = 0; run < 60; ++run) {
+      write_file(program_file(), start);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        auto p = testing::make_program();
+        p->machine.dos.root = (dir / "DOS").string();
+        read_high_score(*p);
+        for (uint32_t i = 1;; ++i) {
+          p->game.high_score = (i & 1) != 0 ? int16_t{-1} : int16_t{0};
+          write_high_score(*p);
+        }
+      }
+      ASSERT_GT(pid, 0);
+      // Once it is writing, at a random moment.
+      while (word_of(contents(program_file())) == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      sleep_some(std::chrono::microseconds(2000));
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      const std::string after = contents(program_file());
+      ASSERT_EQ(after.size(), size);
+      EXPECT_EQ(after.substr(0, size - 2), start.substr(0, size - 2));
+      const int16_t word = word_of(after);
+      EXPECT_TRUE(word == 0 || word == -1) << "run " << run << ": " << word;
+      zeros += word == 0;
+      ones += word == -1;
+    }
+    EXPECT_GT(zeros, 0);
+    EXPECT_GT(ones, 0);
+  }
+}
+
+// A first run killed while it makes the data directory's VORMIX.EXE leaves no file or a whole one;
+// the next run plays on whatever it left.
+TEST_F(FaultTest, KillingAFirstRunLeavesNoFileOrAWholeOne) {
+  env["XDG_DATA_HOME"] = (dir / "xdg").string();
+  const fs::path file = dir / "xdg" / "vormix-man" / "VORMIX.EXE";
+  const std::vector<std::string> args = {"--headless", "--seed", "1", "--frames", "30"};
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(testing::run_program(args, env).status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::string whole = frontend::fresh_program_file(10);
+  ASSERT_EQ(contents(file), whole);
+  for (int run = 0; run < 30; ++run) {
+    fs::remove_all(dir / "xdg");
+    Child c = testing::spawn_program(args, env);
+    ASSERT_GT(c.pid, 0);
+    sleep_some(took);
+    kill(c.pid, SIGKILL);
+    testing::finish_program(c);
+    EXPECT_TRUE(!fs::exists(file) || contents(file) == whole) << "run " << run;
+    const Outcome next = testing::run_program(args, env);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_NE(next.out.find(NOTICE), std::string::npos);
+    EXPECT_EQ(contents(file), whole);
+  }
+}
+
+}  // namespace
+}  // namespace vormix
