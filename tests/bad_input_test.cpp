@@ -21,7 +21,9 @@
 
 namespace {
 namespace fs = std::filesystem;
+using vormix::testing::contents;
 using vormix::testing::Outcome;
+using vormix::testing::write_file;
 
 constexpr uid_t NOBODY = 65534;
 constexpr const char* NOTICE = "THANK YOU FOR PLAYING VORMIX MAN";
@@ -59,16 +61,6 @@ Snapshot snapshot(const fs::path& p) {
   if (s.type == fs::file_type::directory)
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) ++s.entries;
   return s;
-}
-
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // One case's own directory: DOS/ with a fresh VORMIX.EXE holding 0, HOME/, and room for more.

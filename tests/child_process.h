@@ -1,5 +1,5 @@
 // The vormix program run as a child process with exact arguments and environment, optionally as
-// another user, with its standard output and error collected.
+// another user, with its standard output and error collected; and the files it is given.
 #pragma once
 #include <fcntl.h>
 #include <grp.h>
@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -93,6 +95,16 @@ inline Outcome finish_program(Child& c) {
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   c = Child{};
   return o;
+}
+
+inline std::string contents(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
 }
 
 inline Outcome run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,

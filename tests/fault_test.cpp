@@ -24,19 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Child;
+using testing::contents;
 using testing::Outcome;
+using testing::write_file;
 
 constexpr const char* NOTICE = "THANK YOU FOR PLAYING VORMIX MAN";
-
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 int16_t word_of(const std::string& file) {
   return static_cast<int16_t>(static_cast<uint8_t>(file[file.size() - 2]) | static_cast<uint8_t>(file.back()) << 8);
