@@ -517,15 +517,37 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
   EXPECT_EQ(be32(20), 960u);
 }
 
-TEST_F(WindowRun, SigtermEndsTheRunAsCleanlyAsClosingTheWindow) {
-  start({"--dump-state", (dir / "end.json").string()});
-  const Window w = window();
-  ASSERT_NE(w, 0u);
-  pause_ms(500);
-  ::kill(program.pid, SIGTERM);
-  ASSERT_EQ(program.wait(20000).value_or(-1), 0) << read_text(dir / "err.txt");
-  EXPECT_TRUE(fs::exists(dir / "end.json"));
-  EXPECT_FALSE(read_text(dir / "out.txt").empty());
+TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
+  struct Ending {
+    const char* name;
+    int signal;     // or 0: a key
+    KeySym key;
+  };
+  const std::vector<Ending> endings = {
+      {"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 0}, {"SIGHUP", SIGHUP, 0}, {"Ctrl+C", 0, XK_c}, {"Ctrl+Break", 0, XK_Pause},
+  };
+  for (const Ending& e : endings) {
+    fs::remove(dir / "end.json");
+    program = Child{};
+    start({"--dump-state", (dir / "end.json").string()});
+    const Window w = window();
+    ASSERT_NE(w, 0u) << e.name;
+    focus(server->display, w);
+    pause_ms(500);
+    if (e.signal != 0) {
+      ::kill(program.pid, e.signal);
+    } else {
+      const KeyCode ctrl = XKeysymToKeycode(server->display, XK_Control_L);
+      XTestFakeKeyEvent(server->display, ctrl, True, 0);
+      send_key(server->display, e.key);
+      XTestFakeKeyEvent(server->display, ctrl, False, 0);
+      XFlush(server->display);
+    }
+    ASSERT_EQ(program.wait(20000).value_or(-1), 0) << e.name << ": " << read_text(dir / "err.txt");
+    EXPECT_TRUE(fs::exists(dir / "end.json")) << e.name;
+    EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << e.name << ": no closing notice";
+    EXPECT_FALSE(find_window(server->display, 0).has_value()) << e.name;
+  }
 }
 
 TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
