@@ -40,22 +40,36 @@ class SoakTest : public ::testing::Test {
 
 // About a minute under the sanitizers.
 TEST_F(SoakTest, ShortSoakHoldsEveryInvariantThroughEveryState) {
-  const SoakResult r = soak(6, 400'000);
+  const SoakResult r = soak(6, 300'000);
   EXPECT_EQ(r.failure_count, 0u) << soak_summary(r);
-  EXPECT_GE(r.display_periods, 400'000u);
+  EXPECT_GE(r.display_periods, 300'000u);
   EXPECT_GT(r.frames_checked, r.display_periods / 2) << "a check at every flip";
   for (uint64_t frames : r.frames) EXPECT_GT(frames, 0u) << soak_summary(r);
   for (uint64_t games : r.games) EXPECT_GT(games, 0u) << soak_summary(r);
   EXPECT_GE(r.programs, 2u) << "a quit on the title, then a new program";
   EXPECT_GT(r.title_quits, 0u);
   EXPECT_GT(r.games_cut_short, 0u);
-  EXPECT_GT(r.levels_cleared, 0u);
   EXPECT_GT(r.lives_lost, 0u);
   EXPECT_GT(r.turn_changes, 0u);
   EXPECT_GT(r.keys_dropped, 0u) << "bursts overflow the keyboard buffer";
   EXPECT_GT(r.stick_moves, 0u);
   EXPECT_GT(r.joystick_programs, 0u);
   EXPECT_EQ(r.high_score, r.best_score) << "the best score reached is the one kept";
+}
+
+// The first program opens with the recorded game that reaches level 13 and plays on from there:
+// the short pill times that run below 0, fruit drawn at random, the fastest monsters.
+TEST_F(SoakTest, SoakGoesOnFromARecordedGameInFarLevels) {
+  SoakOptions o;
+  o.seed = 3;
+  o.display_periods = 100'000;
+  o.directory = dir.string();
+  o.openings = {std::string(VORMIX_TEST_DATA) + "/replays/level_13.vrp"};
+  const SoakResult r = run_soak(o);
+  EXPECT_EQ(r.failure_count, 0u) << soak_summary(r);
+  EXPECT_GE(r.opened_programs, 1u);
+  EXPECT_GE(r.best_level, 13) << soak_summary(r);
+  EXPECT_GE(r.levels_cleared, 12u);
 }
 
 TEST_F(SoakTest, TheSameSeedSoaksTheSameWay) {

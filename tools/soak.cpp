@@ -1,7 +1,8 @@
 // Soaks the program: seeded random input through title, demonstration, one- and two-player
 // games and quits, with the invariants checked at every frame. Exit status 1 when one failed.
-//   soak [--seed N] [--periods N] [--dir DIR]
-// The long soak of the notes:  build/release/tools/soak --seed 1 --periods 10000000
+//   soak [--seed N] [--periods N] [--opening REPLAY ...] [--dir DIR]
+// The long soak of the notes, with the recorded games that reach far levels as openings:
+//   soak --seed 1 --periods 10000000 --opening tests/replays/level_13.vrp --opening tests/replays/two_players.vrp
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   app.add_option("--seed", options.seed, "seed of the input (default 1)");
   app.add_option("--periods", options.display_periods, "display periods in all (default 100000)")
       ->check(CLI::Range(uint64_t{1}, uint64_t{1'000'000'000'000}));
+  app.add_option("--opening", options.openings,
+                 "a replay that some programs start with, up to its first \"q\" (repeatable); the soak plays on "
+                 "from there")
+      ->check(CLI::ExistingFile);
   app.add_option("--dir", dir, "DOS directory to use (default: a fresh one under the temporary directory)");
   CLI11_PARSE(app, argc, argv);
 

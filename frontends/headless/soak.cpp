@@ -10,6 +10,7 @@
 #include "actors/actor_table.h"
 #include "headless/dos_directory.h"
 #include "headless/key_script.h"
+#include "headless/replay.h"
 #include "shell/driver.h"
 #include "state_hash.h"
 
@@ -148,6 +149,9 @@ class SoakHost final : public platform::Host {
   }
 
   void page_shown(Machine&) override { check(); }
+
+  // Input of the soak's own begins after `stamp`.
+  void start_after(uint64_t stamp) { next_ = platform::retrace_start(platform::retraces_at(stamp) + 1); }
 
   int16_t best_score_seen() const { return best_score_; }
   bool break_sent() const { return break_sent_; }
@@ -304,6 +308,39 @@ class SoakHost final : public platform::Host {
   GameTrack track_;
 };
 
+// A recorded game to open a program with, up to its first "q": the soak plays on from there,
+// in the levels the recording reached.
+struct Opening {
+  Replay replay;
+  std::vector<ReplayEvent> events;  // its keys and stick movements before the first "q"
+};
+
+std::vector<Opening> load_openings(const std::vector<std::string>& paths, std::vector<std::string>& errors) {
+  std::vector<Opening> openings;
+  for (const std::string& path : paths) {
+    Opening o;
+    std::string error;
+    if (!read_replay_file(path, o.replay, error)) {
+      errors.push_back(error);
+      continue;
+    }
+    for (const ReplayEvent& e : o.replay.events) {
+      if (e.kind == platform::InputEvent::Kind::key && (e.key.ch == 'q' || e.key.ch == 'Q')) break;
+      if (e.kind == platform::InputEvent::Kind::key || e.kind == platform::InputEvent::Kind::stick) o.events.push_back(e);
+    }
+    openings.push_back(std::move(o));
+  }
+  return openings;
+}
+
+void put_word(const fs::path& file, int16_t word) {
+  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(-2, std::ios::end);
+  const auto w = static_cast<uint16_t>(word);
+  const char bytes[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+  f.write(bytes, 2);
+}
+
 // The DOS command line of one program: nothing, "jon", "joff", or something start-up ignores.
 std::vector<std::string> dos_arguments(Rng& rng) {
   switch (rng.below(8)) {
@@ -397,16 +434,29 @@ SoakResult run_soak(const SoakOptions& options) {
     out << fresh_program_file(10);
   }
   const std::string original = contents(file);
+  const std::vector<Opening> openings = load_openings(options.openings, r.failures);
+  r.failure_count = r.failures.size();
   while (r.display_periods < options.display_periods && r.failures.size() < options.failures_kept) {
+    // Every third program, the first among them, opens with a recorded game when there are any.
+    const Opening* opening = !openings.empty() && r.programs % 3 == 0 ? &openings[rng.below(openings.size())] : nullptr;
+    if (opening && opening->replay.high_score) put_word(file, *opening->replay.high_score);
     const std::string before = contents(file);
     const int16_t word_at_start = word_of(before);
     auto p = std::make_unique<Program>();
     Machine& m = p->machine;
     platform::machine_reset(m);
     m.dos.root = options.directory;
-    const std::vector<std::string> args = dos_arguments(rng);
+    std::vector<std::string> args = dos_arguments(rng);
     // A stick at rest at the port when the program starts, or none.
-    const bool stick = rng.below(4) < (!args.empty() && args[0] == "jon" ? 3u : 2u);
+    bool stick = rng.below(4) < (!args.empty() && args[0] == "jon" ? 3u : 2u);
+    uint16_t seed = static_cast<uint16_t>(rng.below(65536));
+    if (opening) {
+      args = opening->replay.dos_args;
+      stick = false;
+      seed = opening->replay.seed;
+      p->start_game = static_cast<int16_t>(opening->replay.start);
+      ++r.opened_programs;
+    }
     if (stick) {
       m.game_port.stick_x = static_cast<uint16_t>(rng.between(150, 550));
       m.game_port.stick_y = static_cast<uint16_t>(rng.between(150, 550));
@@ -416,8 +466,17 @@ SoakResult run_soak(const SoakOptions& options) {
     platform::machine_queue_end(m, end);
     ++r.programs;
     SoakHost host(*p, rng, r, options, r.programs, stick, word_at_start);
+    if (opening) {
+      for (const ReplayEvent& e : opening->events) {
+        if (e.kind == platform::InputEvent::Kind::key)
+          platform::machine_queue_key(m, e.stamp, e.key);
+        else
+          platform::machine_queue_stick(m, e.stamp, e.x, e.y);
+      }
+      if (!opening->events.empty()) host.start_after(opening->events.back().stamp);
+    }
     m.host = &host;
-    run_program(*p, args, static_cast<uint16_t>(rng.below(65536)));
+    run_program(*p, args, seed);
     m.host = nullptr;
 
     r.display_periods += platform::machine_retraces(m);
@@ -449,7 +508,7 @@ std::string soak_summary(const SoakResult& r) {
   char text[1024];
   std::snprintf(text, sizeof text,
                 "%" PRIu64 " display periods, %" PRIu64 " frames checked, %" PRIu64 " programs (%" PRIu64
-                " quit on the title, %" PRIu64 " by Ctrl+Break)\n"
+                " quit on the title, %" PRIu64 " by Ctrl+Break, %" PRIu64 " opened with a recorded game)\n"
                 "frames: title %" PRIu64 ", demonstration %" PRIu64 ", one player %" PRIu64 ", two players %" PRIu64 "\n"
                 "games: demonstration %" PRIu64 ", one player %" PRIu64 ", two players %" PRIu64 " (%" PRIu64
                 " ended by a key); levels cleared %" PRIu64 ", lives lost %" PRIu64 ", turn changes %" PRIu64 "\n"
@@ -457,7 +516,7 @@ std::string soak_summary(const SoakResult& r) {
                 " programs with \"jon\" and a stick\n"
                 "best level %d, best score %d0, high score in VORMIX.EXE %d0, digest %016" PRIx64 "\n"
                 "failures: %" PRIu64 "\n",
-                r.display_periods, r.frames_checked, r.programs, r.title_quits, r.breaks, r.frames[SOAK_TITLE],
+                r.display_periods, r.frames_checked, r.programs, r.title_quits, r.breaks, r.opened_programs, r.frames[SOAK_TITLE],
                 r.frames[SOAK_DEMO], r.frames[SOAK_ONE_PLAYER], r.frames[SOAK_TWO_PLAYERS], r.games[0], r.games[1],
                 r.games[2], r.games_cut_short, r.levels_cleared, r.lives_lost, r.turn_changes, r.keys_sent, r.keys_dropped, r.stick_moves,
                 r.joystick_programs, r.best_level, r.best_score, r.high_score, r.digest, r.failure_count);

@@ -16,6 +16,7 @@ struct SoakOptions {
   uint64_t seed = 1;
   uint64_t display_periods = 100'000;  // over all programs together
   std::string directory;               // an existing DOS directory; VORMIX.EXE is made fresh there
+  std::vector<std::string> openings;   // replays some programs start with, up to their first "q"
   size_t failures_kept = 20;
 };
 
@@ -28,6 +29,7 @@ struct SoakResult {
   uint64_t title_quits = 0;     // programs that ended by "q" on the title
   uint64_t breaks = 0;          // programs that ended by Ctrl+Break
   uint64_t joystick_programs = 0;  // programs started with "jon" and a stick at the port
+  uint64_t opened_programs = 0;    // programs that began with a recorded game
   std::array<uint64_t, 4> frames{};  // by SoakFrameKind
   std::array<uint64_t, 3> games{};   // demonstration, one player, two players
   uint64_t games_cut_short = 0;      // ended by "q" or, the demonstration, by any key
