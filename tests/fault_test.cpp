@@ -98,8 +98,10 @@ TEST_F(FaultTest, TerminationSignalsInAGameEndCleanlyWithTheHighScoreWritten) {
                                         "--start", "1", "--keys", keys, "--dump-state", dump.string()},
                                        env);
       ASSERT_GT(c.pid, 0);
-      while (!stop_handlers_installed(c.pid) && kill(c.pid, 0) == 0)
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!stop_handlers_installed(c.pid) && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ASSERT_TRUE(stop_handlers_installed(c.pid)) << testing::finish_program(c).err;
       sleep_some(std::chrono::milliseconds(1000));
       kill(c.pid, signal);
       const Outcome o = testing::finish_program(c);
@@ -183,7 +185,9 @@ TEST_F(FaultTest, KillingAWriteLeavesOneWordOrTheOther) {
       }
       ASSERT_GT(pid, 0);
       // Once it is writing, at a random moment.
-      while (word_of(contents(program_file())) == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (word_of(contents(program_file())) == 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       sleep_some(std::chrono::microseconds(2000));
       kill(pid, SIGKILL);
       int status = 0;
