@@ -131,12 +131,14 @@ describe('input', () => {
       window.prevented = {};
       window.addEventListener('keydown', (e) => { window.prevented[e.code] = e.defaultPrevented; });
     });
-    for (const key of ['ArrowDown', 'ArrowUp', 'PageDown', 'Space', 'Numpad4', 'Alt+KeyX']) await page.keyboard.press(key);
+    // Page Up, not Page Down: the title reads Page Down's scan code 0x51 as "Q" and quits, and
+    // the keys after it would then restart the program instead of reaching it.
+    for (const key of ['ArrowDown', 'ArrowUp', 'PageUp', 'Space', 'Numpad4', 'Alt+KeyX']) await page.keyboard.press(key);
     const prevented = await page.evaluate(() => window.prevented);
-    for (const code of ['ArrowDown', 'ArrowUp', 'PageDown', 'Space', 'Numpad4']) assert.equal(prevented[code], true, code);
+    for (const code of ['ArrowDown', 'ArrowUp', 'PageUp', 'Space', 'Numpad4']) assert.equal(prevented[code], true, code);
     assert.equal(prevented.KeyX, false, 'Alt+X stays the browser\'s too');
     const sent = await page.evaluate(() => vormix.sentKeys());
-    assert.deepEqual(sent.slice(0, 4), [[0x50, 0], [0x48, 0], [0x51, 0], [0x39, 0x20]]);
+    assert.deepEqual(sent.slice(0, 4), [[0x50, 0], [0x48, 0], [0x49, 0], [0x39, 0x20]]);
     assert.equal(sent[4][0], 0x4b);
     assert.deepEqual(sent[5], [0x2d, 0]);
     await context.close();
