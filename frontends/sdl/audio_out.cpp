@@ -77,12 +77,14 @@ void render_until(AudioOut& a, double until, double wall) {
 void note_consumed(AudioOut& a, int64_t now_ns) {
   const uint64_t consumed = a.queued_total - static_cast<uint64_t>(queued_samples(a));
   while (!a.in_flight.empty() && a.in_flight.front().queued && a.in_flight.front().index < consumed) {
-    const int64_t ns = std::max<int64_t>(0, now_ns - a.in_flight.front().due_ns);
+    const int64_t due = a.in_flight.front().due_ns;
     ++a.latency.count;
-    a.latency.total_ns += ns;
-    a.latency.max_ns = std::max(a.latency.max_ns, ns);
+    a.latency.total_low_ns += std::max<int64_t>(0, a.last_look_ns - due);
+    a.latency.total_high_ns += std::max<int64_t>(0, now_ns - due);
+    a.latency.max_high_ns = std::max(a.latency.max_high_ns, now_ns - due);
     a.in_flight.pop_front();
   }
+  a.last_look_ns = now_ns;
 }
 
 }  // namespace

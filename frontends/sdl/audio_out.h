@@ -19,14 +19,16 @@ namespace vormix::frontend {
 // device's clock and the wall clock drift apart.
 inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;  // 15 ms
 inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 5 / 1000;      // 5 ms: pad at the next silence
-inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 25 / 1000;    // 25 ms: trim at the next silence
-inline constexpr int64_t DELAY_LIMIT = SYNTH_RATE * 40 / 1000;   // 40 ms: trim whole periods at once
+inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 20 / 1000;    // 20 ms: trim at the next silence
+inline constexpr int64_t DELAY_LIMIT = SYNTH_RATE * 30 / 1000;   // 30 ms: trim whole periods at once
 inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;     // 10 ms a pull
 
+// Each change's samples are seen to have left the queue at a look after they left: the delay
+// lies between the look before and that look.
 struct LatencyStats {
   uint64_t count = 0;
-  int64_t total_ns = 0;
-  int64_t max_ns = 0;
+  int64_t total_low_ns = 0, total_high_ns = 0;
+  int64_t max_high_ns = 0;
 };
 
 struct AudioOut {
@@ -45,6 +47,7 @@ struct AudioOut {
   };
   std::deque<InFlight> in_flight;
   LatencyStats latency;
+  int64_t last_look_ns = 0;
   uint64_t trims = 0, refills = 0;
 };
 

@@ -153,7 +153,7 @@ void screen_close(Screen& s) {
 
 bool screen_update(Screen& s, const platform::Ega& ega) {
   if (s.window == nullptr) return false;
-  std::array<RowChange, SCREEN_HEIGHT> changes;
+  RowChanges changes;
   shown_page_update(s.picture, ega, changes);
   if (fit_layout(s)) {
     screen_redraw(s);
@@ -162,16 +162,25 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
   s.dirty.clear();
   const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
   for (int band = 0; band < SCREEN_HEIGHT; band += BAND) {
-    int x0 = SCREEN_WIDTH, x1 = 0;
-    for (int y = band; y < band + BAND; ++y) {
-      const RowChange& c = changes[static_cast<size_t>(y)];
-      if (c.x0 == c.x1) continue;
-      x0 = std::min(x0, c.x0);
-      x1 = std::max(x1, c.x1);
-    }
-    if (x0 < x1) {
-      const SDL_Rect r = draw_part(s, x0, x1, band, band + BAND);
-      if (r.w > 0) s.dirty.push_back(r);
+    uint64_t mask = 0;
+    for (int y = band; y < band + BAND; ++y) mask |= changes[static_cast<size_t>(y)];
+    // Each run of changed byte columns (gaps of one byte joined) is one rectangle; a rectangle
+    // straight below one of the same width grows it instead.
+    for (int i = 0; i < SCREEN_WIDTH / 8;) {
+      if ((mask >> i & 1) == 0) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < SCREEN_WIDTH / 8 && ((mask >> end & 1) != 0 || (mask >> (end + 1) & 1) != 0)) ++end;
+      const SDL_Rect r = draw_part(s, 8 * i, 8 * end, band, band + BAND);
+      i = end;
+      if (r.w == 0) continue;
+      SDL_Rect* above = nullptr;
+      for (SDL_Rect& d : s.dirty)
+        if (d.x == r.x && d.w == r.w && d.y + d.h == r.y) above = &d;
+      if (above != nullptr) above->h += r.h;
+      else s.dirty.push_back(r);
     }
   }
   if (locked) SDL_UnlockSurface(s.surface);

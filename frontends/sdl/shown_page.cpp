@@ -1,6 +1,5 @@
 #include "sdl/shown_page.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vormix::frontend {
@@ -29,7 +28,7 @@ void decode(uint32_t word, const std::array<uint32_t, 16>& rgb, uint32_t* out) {
 
 }  // namespace
 
-void shown_page_update(ShownPage& s, const platform::Ega& ega, std::array<RowChange, SCREEN_HEIGHT>& changes) {
+void shown_page_update(ShownPage& s, const platform::Ega& ega, RowChanges& changes) {
   const int page = ega.shown_page % platform::EGA_PAGES;
   // Flips alternate between two pages: the words are compared with the picture last shown,
   // whichever page held it.
@@ -42,19 +41,15 @@ void shown_page_update(ShownPage& s, const platform::Ega& ega, std::array<RowCha
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {
     const uint32_t* now = memory + y * ROW_BYTES;
     uint32_t* was = s.words.data() + y * ROW_BYTES;
-    RowChange& c = changes[static_cast<size_t>(y)];
-    c = {};
-    int a = 0, b = ROW_BYTES;
-    if (!all) {
-      if (std::memcmp(now, was, ROW_BYTES * sizeof(uint32_t)) == 0) continue;
-      while (now[a] == was[a]) ++a;
-      while (now[b - 1] == was[b - 1]) --b;
-    }
-    for (int i = a; i < b; ++i) {
+    uint64_t& changed = changes[static_cast<size_t>(y)];
+    changed = 0;
+    if (!all && std::memcmp(now, was, ROW_BYTES * sizeof(uint32_t)) == 0) continue;
+    for (int i = 0; i < ROW_BYTES; ++i) {
+      if (!all && now[i] == was[i]) continue;
       was[i] = now[i];
       decode(now[i], rgb, &s.pixels[static_cast<size_t>(y * SCREEN_WIDTH + 8 * i)]);
+      changed |= uint64_t{1} << i;
     }
-    c = {8 * a, 8 * b};
   }
 }
 

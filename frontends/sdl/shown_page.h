@@ -17,12 +17,10 @@ struct ShownPage {
   int page = -1;  // the page last decoded; -1: none yet
 };
 
-// Picture columns [x0, x1) of one row that changed; x0 == x1 when none did.
-struct RowChange {
-  int x0 = 0, x1 = 0;
-};
+// The byte columns (8 pixels each, bit n for columns 8n .. 8n + 7) of each row that changed.
+using RowChanges = std::array<uint64_t, platform::SCREEN_HEIGHT>;
 
-// Brings `pixels` up to date with the machine's picture; `changes` gets one entry per row.
-void shown_page_update(ShownPage& s, const platform::Ega& ega, std::array<RowChange, platform::SCREEN_HEIGHT>& changes);
+// Brings `pixels` up to date with the machine's picture and says where it changed.
+void shown_page_update(ShownPage& s, const platform::Ega& ega, RowChanges& changes);
 
 }  // namespace vormix::frontend

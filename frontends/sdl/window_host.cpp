@@ -28,9 +28,11 @@ void sleep_until_ns(int64_t ns) {
 
 bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
 
-// The virtual time host input counts as happening at.
+// The virtual time host input counts as happening at: just after the wall clock, and never
+// before the machine. Its stamp, the next display-period boundary, is then never before the
+// sound already queued.
 uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
-  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()));
+  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()) + 1);
 }
 
 void request_end(WindowHost& h, platform::Machine& m) {
@@ -157,15 +159,17 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     if (paused(*this)) hold(*this, m);
     stop = next_stop(m, target);
     now = now_ns();
-    // The speaker cannot change before `stop`, nor before the next display-period boundary,
-    // where input arriving from now on lands: the sound up to there is known already.
-    const uint64_t wall = std::max(m.cycles, pacer_cycles_at(pacer, now));
-    const uint64_t horizon = std::min(stop, input_stamp(wall + 1));
+    // Input arriving from now on lands at the next display-period boundary: up to there the
+    // machine may run ahead of the wall clock (timer ticks in between need no waking up), and
+    // the sound up to there or to `stop` is known already.
+    const uint64_t wall = pacer_cycles_at(pacer, now);
+    const uint64_t boundary = input_stamp(wall + 1);
+    const uint64_t horizon = std::min(stop, boundary);
     audio_feed(audio, horizon, wall, now);
-    if (now >= pacer_due(pacer, stop)) break;
+    if (stop < boundary || now >= pacer_due(pacer, stop)) break;
     sleep_until_ns(pacer_due(pacer, horizon));
   }
-  audio_feed(audio, stop, stop, now);
+  audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;
     flip_retrace = 0;

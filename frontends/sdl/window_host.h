@@ -1,7 +1,7 @@
 // The host of a run in a window: virtual time follows the wall clock, host events become machine
 // input stamped at display-period boundaries, pictures and sound go out as the machine makes them.
-// While the machine waits, the host wakes at every display-period boundary and at the end of the
-// wait: it looks at its events and queues the sound up to the next boundary.
+// While the machine waits, the host wakes at every display-period boundary: it looks at its
+// events, queues the sound up to the next boundary and lets the machine run up to there.
 #pragma once
 #include <SDL2/SDL_events.h>
 

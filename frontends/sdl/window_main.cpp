@@ -37,13 +37,16 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
   std::fprintf(stderr, "vormix: %llu display periods in %.3f s: %.2f a second; %llu stalls skipped; %llu pictures\n",
                static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0,
                static_cast<unsigned long long>(host.pacer.stalls), static_cast<unsigned long long>(host.screen.presents));
-  if (audio.latency.count > 0)
+  if (audio.latency.count > 0) {
+    const double n = static_cast<double>(audio.latency.count);
     std::fprintf(stderr,
-                 "vormix: audio latency, speaker change to its samples leaving the queue: mean %.1f ms, max %.1f ms "
-                 "over %llu changes; %llu trims, %llu refills\n",
-                 static_cast<double>(audio.latency.total_ns) / static_cast<double>(audio.latency.count) / 1e6,
-                 static_cast<double>(audio.latency.max_ns) / 1e6, static_cast<unsigned long long>(audio.latency.count),
+                 "vormix: sound delay from a speaker change to its samples leaving the queue: mean %.1f to %.1f ms, "
+                 "at most %.1f ms, over %llu changes; queue trimmed %llu times, refilled %llu times\n",
+                 static_cast<double>(audio.latency.total_low_ns) / n / 1e6,
+                 static_cast<double>(audio.latency.total_high_ns) / n / 1e6,
+                 static_cast<double>(audio.latency.max_high_ns) / 1e6, static_cast<unsigned long long>(audio.latency.count),
                  static_cast<unsigned long long>(audio.trims), static_cast<unsigned long long>(audio.refills));
+  }
 }
 
 void close_sdl() {

@@ -12,7 +12,7 @@ using platform::Ega;
 using platform::PAGE_BYTES;
 using platform::SCREEN_HEIGHT;
 using platform::SCREEN_WIDTH;
-using Changes = std::array<RowChange, SCREEN_HEIGHT>;
+using Changes = RowChanges;
 
 std::unique_ptr<Ega> random_screen(uint32_t seed) {
   auto ega = std::make_unique<Ega>();
@@ -30,9 +30,11 @@ std::vector<uint32_t> rendered(const Ega& ega) {
 
 int changed_rows(const Changes& c) {
   int n = 0;
-  for (const RowChange& r : c) n += r.x0 != r.x1;
+  for (uint64_t r : c) n += r != 0;
   return n;
 }
+
+constexpr uint64_t ALL_COLUMNS = (uint64_t{1} << 40) - 1;
 
 TEST(ShownPage, TheFirstLookDecodesTheWholePictureAsTheCardShowsIt) {
   const auto ega = random_screen(1);
@@ -41,8 +43,7 @@ TEST(ShownPage, TheFirstLookDecodesTheWholePictureAsTheCardShowsIt) {
   shown_page_update(s, *ega, c);
   EXPECT_EQ(s.pixels, rendered(*ega));
   EXPECT_EQ(changed_rows(c), SCREEN_HEIGHT);
-  EXPECT_EQ(c[0].x0, 0);
-  EXPECT_EQ(c[0].x1, SCREEN_WIDTH);
+  EXPECT_EQ(c[0], ALL_COLUMNS);
 }
 
 TEST(ShownPage, OnlyTheBytesThatChangedAreReportedAndTheyStayRight) {
@@ -58,10 +59,8 @@ TEST(ShownPage, OnlyTheBytesThatChangedAreReportedAndTheyStayRight) {
   ega->vram[199 * 40 + 39] ^= 0x1;
   shown_page_update(s, *ega, c);
   EXPECT_EQ(changed_rows(c), 2);
-  EXPECT_EQ(c[17].x0, 40);
-  EXPECT_EQ(c[17].x1, 80);
-  EXPECT_EQ(c[199].x0, 312);
-  EXPECT_EQ(c[199].x1, 320);
+  EXPECT_EQ(c[17], (uint64_t{1} << 5) | (uint64_t{1} << 9));
+  EXPECT_EQ(c[199], uint64_t{1} << 39);
   EXPECT_EQ(s.pixels, rendered(*ega));
 }
 
@@ -76,8 +75,7 @@ TEST(ShownPage, AFlipComparesWithThePictureShownBeforeWhicheverPageHeldIt) {
   platform::bios_show_page(*ega, 1);
   shown_page_update(s, *ega, c);
   EXPECT_EQ(changed_rows(c), 1);
-  EXPECT_EQ(c[100].x0, 160);
-  EXPECT_EQ(c[100].x1, 168);
+  EXPECT_EQ(c[100], uint64_t{1} << 20);
   EXPECT_EQ(s.pixels, rendered(*ega));
 }
 
@@ -89,6 +87,7 @@ TEST(ShownPage, APaletteChangeRedrawsEverything) {
   platform::bios_set_palette_register(*ega, 1, 0x3F);
   shown_page_update(s, *ega, c);
   EXPECT_EQ(changed_rows(c), SCREEN_HEIGHT);
+  EXPECT_EQ(c[123], ALL_COLUMNS);
   EXPECT_EQ(s.pixels, rendered(*ega));
 }
 
