@@ -117,10 +117,11 @@ void send(Screen& s, const SDL_Rect* rects, int count) {
 bool screen_open(Screen& s, const Options& options, std::string& error) {
   s.square_pixels = options.square_pixels;
   s.integer_scale = options.integer_scale;
-  // The window's pixels go to the display directly (shared memory on X11), not through a
+  // On X11 the window's pixels go to the display directly through shared memory, not through a
   // graphics library's texture: a few small rectangles a frame need no graphics hardware, and
-  // a graphics library drawing in software would cost more than the whole game.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // a graphics library drawing in software would cost more than the whole game. Elsewhere
+  // there is no such direct way, and SDL's texture it is.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
   int w = 0, h = 0;

@@ -1,5 +1,6 @@
 #include "sdl/gamepad.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -76,6 +77,83 @@ TEST(GamepadEvent, TheLeftStickMovesTheCounts) {
   gamepad_event(g, e);
   EXPECT_EQ(g.x, 550);
   EXPECT_EQ(g.y, 50);
+}
+
+// A controller SDL itself emulates, as one plugged in before the program starts.
+class VirtualController : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    gamepad_close(pad);
+    SDL_JoystickDetachVirtual(device);
+    SDL_Quit();
+  }
+  // Lets SDL read the virtual device and hands every event to the gamepad.
+  std::vector<platform::KeyStroke> pump() {
+    SDL_GameControllerUpdate();
+    std::vector<platform::KeyStroke> keys;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0)
+      if (const auto k = gamepad_event(pad, e)) keys.push_back(*k);
+    return keys;
+  }
+  SDL_Joystick* joystick() { return SDL_GameControllerGetJoystick(pad.controller); }
+  int device = -1;
+  Gamepad pad;
+};
+
+TEST_F(VirtualController, AControllerAtStartUpIsAStickAtRestWhoseMovesAndButtonsArrive) {
+  gamepad_open(pad);
+  ASSERT_NE(pad.controller, nullptr);
+  EXPECT_TRUE(pad.stick_wired);
+  EXPECT_EQ(pad.x, STICK_CENTRE);
+  EXPECT_EQ(pad.y, STICK_CENTRE);
+
+  SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTY, 32767);
+  pump();
+  EXPECT_EQ(pad.x, 50);
+  EXPECT_EQ(pad.y, 550);
+
+  SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+  auto keys = pump();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].ch, '1');
+  SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_START, SDL_RELEASED);
+  SDL_JoystickSetVirtualButton(joystick(), SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+  keys = pump();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].scan, 0x4B);
+}
+
+TEST_F(VirtualController, AnUnpluggedStickComesToRestInsteadOfRunningAway) {
+  gamepad_open(pad);
+  SDL_JoystickSetVirtualAxis(joystick(), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  pump();
+  EXPECT_EQ(pad.x, 550);
+  SDL_JoystickDetachVirtual(device);
+  device = -1;
+  pump();
+  EXPECT_EQ(pad.controller, nullptr);
+  EXPECT_EQ(pad.x, STICK_CENTRE);
+  EXPECT_EQ(pad.y, STICK_CENTRE);
+  EXPECT_TRUE(pad.stick_wired);  // the game port keeps its stick, at rest
+}
+
+TEST(GamepadOpen, WithoutAControllerTheGamePortHasNoStick) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Gamepad pad;
+  gamepad_open(pad);
+  EXPECT_EQ(pad.controller, nullptr);
+  EXPECT_FALSE(pad.stick_wired);
+  SDL_Quit();
 }
 
 }  // namespace
