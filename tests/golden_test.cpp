@@ -94,6 +94,8 @@ const Golden GOLDEN[] = {
     {"level_13", 1, 13, 1, 1, 0},
 };
 
+void PrintTo(const Golden& g, std::ostream* out) { *out << g.name; }
+
 class GoldenGame : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenGame, PlaysBackToItsRecordedEnd) {

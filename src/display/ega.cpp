@@ -27,29 +27,26 @@ void leave_graphics_mode(Program& p) {
   machine_set_video_mode(p.machine, 0x03);
 }
 
+// Row by row, the mask's left byte and then its right one, each through the Bit Mask.
 void paint_mask(Program& p, uint8_t colour, const data::Mask16& mask, uint16_t offset, uint16_t segment) {
-  Ega& ega = p.machine.ega;
   gc_write(p, GC_SET_RESET, colour);
+  EgaPainter paint(p.machine.ega, segment);
   for (int r = 0; r < 16; ++r) {
     const auto at = static_cast<uint16_t>(offset + 40 * r);
-    gc_write(p, GC_BIT_MASK, mask.bytes[2 * r]);
-    ega_read_write(ega, segment, at, 0);
-    gc_write(p, GC_BIT_MASK, mask.bytes[2 * r + 1]);
-    ega_read_write(ega, segment, static_cast<uint16_t>(at + 1), 0);
+    paint.cycle(at, mask.bytes[2 * r]);
+    paint.cycle(static_cast<uint16_t>(at + 1), mask.bytes[2 * r + 1]);
   }
+  paint.finish();
 }
 
 void restore_block(Program& p, int actor, uint16_t offset, uint16_t segment) {
-  Ega& ega = p.machine.ega;
-  const uint16_t source = p.game.background_page;
   const int width = (actor != NO_ACTOR && p.actors.shift[actor] != 0) ? 3 : 2;
+  EgaCopier copy(p.machine.ega, p.game.background_page, segment);
   for (int r = 0; r < 16; ++r) {
     const auto row = static_cast<uint16_t>(offset + 40 * r);
-    for (int k = 0; k < width; ++k) {
-      const auto at = static_cast<uint16_t>(row + k);
-      ega_write(ega, segment, at, ega_read(ega, source, at));
-    }
+    for (int k = 0; k < width; ++k) copy.cycle(static_cast<uint16_t>(row + k));
   }
+  copy.finish();
 }
 
 void set_palette_register(Program& p, uint8_t reg, uint8_t value) {

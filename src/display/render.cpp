@@ -13,21 +13,17 @@ using namespace platform;
 namespace {
 
 // One 16-bit mask row at sub-byte shift s: the right spill byte first, then the left two.
-void paint_row_shifted(Program& p, uint16_t row_bits, uint16_t at, int shift, uint16_t segment) {
-  Ega& ega = p.machine.ega;
+void paint_row_shifted(EgaPainter& paint, uint16_t row_bits, uint16_t at, int shift) {
   const uint32_t w = (uint32_t{row_bits} << 8) >> shift;
-  if (shift != 0) {
-    gc_write(p, GC_BIT_MASK, static_cast<uint8_t>(w));
-    ega_read_write(ega, segment, static_cast<uint16_t>(at + 2), 0);
-  }
-  gc_write(p, GC_BIT_MASK, static_cast<uint8_t>(w >> 16));
-  ega_read_write(ega, segment, at, 0);
-  gc_write(p, GC_BIT_MASK, static_cast<uint8_t>(w >> 8));
-  ega_read_write(ega, segment, static_cast<uint16_t>(at + 1), 0);
+  if (shift != 0) paint.cycle(static_cast<uint16_t>(at + 2), static_cast<uint8_t>(w));
+  paint.cycle(at, static_cast<uint8_t>(w >> 16));
+  paint.cycle(static_cast<uint16_t>(at + 1), static_cast<uint8_t>(w >> 8));
 }
 
 void paint_frame_shifted(Program& p, const Frame& frame, uint16_t pos, int shift, uint16_t segment) {
-  for (int r = 0; r < 16; ++r) paint_row_shifted(p, frame.row(r), static_cast<uint16_t>(pos + 40 * r), shift, segment);
+  EgaPainter paint(p.machine.ega, segment);
+  for (int r = 0; r < 16; ++r) paint_row_shifted(paint, frame.row(r), static_cast<uint16_t>(pos + 40 * r), shift);
+  paint.finish();
 }
 
 // Face layer (with black pupil rows under monster eyes), then body layer.
@@ -38,8 +34,10 @@ void draw_actor(Program& p, int a, Placement at, uint16_t segment) {
   if (face != nullptr) {
     if (face == data::monster_eyes_frames.data()) {
       gc_write(p, GC_SET_RESET, 0);
-      paint_row_shifted(p, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 240), at.shift, segment);
-      paint_row_shifted(p, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 280), at.shift, segment);
+      EgaPainter pupils(p.machine.ega, segment);
+      paint_row_shifted(pupils, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 240), at.shift);
+      paint_row_shifted(pupils, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 280), at.shift);
+      pupils.finish();
     }
     face += t.move_dir[a] == DIR_NONE ? t.heading[a] : t.move_dir[a];
   }

@@ -128,6 +128,88 @@ inline void ega_out_gc(Ega& ega, uint16_t word) {
   }
 }
 
+// The two cycles the game draws with, for runs of bytes: memory, the latches, the Bit Mask and
+// the out-of-page count end as the cycles one by one leave them; a run only skips re-reading
+// the registers between bytes when they stand as the game sets them. Call finish() at the end.
+
+// Painting: the Bit Mask set to `mask`, then a read-and-write of 0.
+struct EgaPainter {
+  Ega& ega;
+  uint32_t base;
+  // Write mode 0 with Set/Reset on every plane and the replace function: data and rotation play
+  // no part, each byte is the Set/Reset colour under the mask over the latched byte.
+  bool plain;
+  uint32_t fill;
+  uint32_t latches;
+  uint32_t outside = 0;
+  uint8_t mask;
+
+  EgaPainter(Ega& e, uint16_t segment)
+      : ega(e),
+        base(static_cast<uint16_t>(segment - VIDEO_SEGMENT) * 16u),
+        plain((e.graphics_mode & 3) == 0 && (e.enable_set_reset & 0x0F) == 0x0F && (e.data_rotate & 0x18) == 0),
+        fill(ega_detail::PLANE_MASK[e.set_reset & 0x0F]),
+        latches(e.latches),
+        mask(e.bit_mask) {}
+
+  void cycle(uint16_t offset, uint8_t bit_mask) {
+    using namespace ega_detail;
+    outside += offset >= PAGE_BYTES ? 1u : 0u;
+    uint32_t& word = ega.vram[(base + offset) & (VRAM_WORDS - 1)];
+    mask = bit_mask;
+    if (!plain) {
+      ega.bit_mask = bit_mask;
+      ega.latches = word;
+      store(ega, word, 0);
+      return;
+    }
+    latches = word;
+    const uint32_t bm = all_planes(bit_mask);
+    word = (fill & bm) | (latches & ~bm);
+  }
+  void finish() {
+    if (plain) ega.latches = latches;
+    ega.bit_mask = mask;
+    ega.out_of_page_accesses += outside;
+  }
+};
+
+// Copying in write mode 1: a read at the source, then a write at the same offset of the
+// destination, which stores the latches in all four planes.
+struct EgaCopier {
+  Ega& ega;
+  uint32_t from, to;
+  bool latched;  // write mode 1
+  uint16_t source, segment;
+  uint32_t latches;
+  uint32_t outside = 0;
+
+  EgaCopier(Ega& e, uint16_t source_segment, uint16_t destination)
+      : ega(e),
+        from(static_cast<uint16_t>(source_segment - VIDEO_SEGMENT) * 16u),
+        to(static_cast<uint16_t>(destination - VIDEO_SEGMENT) * 16u),
+        latched((e.graphics_mode & 3) == 1),
+        source(source_segment),
+        segment(destination),
+        latches(e.latches) {}
+
+  void cycle(uint16_t offset) {
+    using namespace ega_detail;
+    if (!latched) {
+      ega_write(ega, segment, offset, ega_read(ega, source, offset));
+      return;
+    }
+    outside += offset >= PAGE_BYTES ? 2u : 0u;
+    latches = ega.vram[(from + offset) & (VRAM_WORDS - 1)];
+    ega.vram[(to + offset) & (VRAM_WORDS - 1)] = latches;
+  }
+  void finish() {
+    if (!latched) return;
+    ega.latches = latches;
+    ega.out_of_page_accesses += outside;
+  }
+};
+
 // Video BIOS (INT 10h).
 void bios_set_video_mode(Ega& ega, uint8_t mode);                      // AH=00h (0Dh or 03h)
 void bios_show_page(Ega& ega, uint8_t page);                           // AH=05h
