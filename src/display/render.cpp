@@ -12,18 +12,28 @@ using namespace platform;
 
 namespace {
 
-// One 16-bit mask row at sub-byte shift s: the right spill byte first, then the left two.
-void paint_row_shifted(EgaPainter& paint, uint16_t row_bits, uint16_t at, int shift) {
-  const uint32_t w = (uint32_t{row_bits} << 8) >> shift;
-  if (shift != 0) paint.cycle(static_cast<uint16_t>(at + 2), static_cast<uint8_t>(w));
-  paint.cycle(at, static_cast<uint8_t>(w >> 16));
-  paint.cycle(static_cast<uint16_t>(at + 1), static_cast<uint8_t>(w >> 8));
+// Rows of a 16-bit mask at sub-byte shift s, 40 bytes apart from `at`: in each row the right
+// spill byte first, then the left two.
+template <typename RowBits>
+void paint_rows_shifted(Program& p, int count, RowBits row_bits, uint16_t at, int shift, uint16_t segment) {
+  EgaPainter paint(p.machine.ega, segment);
+  const auto rows = [&]<bool Plain>() {
+    for (int r = 0; r < count; ++r, at = static_cast<uint16_t>(at + 40)) {
+      const uint32_t w = (uint32_t{row_bits(r)} << 8) >> shift;
+      if (shift != 0) paint.template cycle_as<Plain>(static_cast<uint16_t>(at + 2), static_cast<uint8_t>(w));
+      paint.template cycle_as<Plain>(at, static_cast<uint8_t>(w >> 16));
+      paint.template cycle_as<Plain>(static_cast<uint16_t>(at + 1), static_cast<uint8_t>(w >> 8));
+    }
+  };
+  if (paint.plain)
+    rows.template operator()<true>();
+  else
+    rows.template operator()<false>();
+  paint.finish();
 }
 
 void paint_frame_shifted(Program& p, const Frame& frame, uint16_t pos, int shift, uint16_t segment) {
-  EgaPainter paint(p.machine.ega, segment);
-  for (int r = 0; r < 16; ++r) paint_row_shifted(paint, frame.row(r), static_cast<uint16_t>(pos + 40 * r), shift);
-  paint.finish();
+  paint_rows_shifted(p, 16, [&frame](int r) { return frame.row(r); }, pos, shift, segment);
 }
 
 // Face layer (with black pupil rows under monster eyes), then body layer.
@@ -34,10 +44,8 @@ void draw_actor(Program& p, int a, Placement at, uint16_t segment) {
   if (face != nullptr) {
     if (face == data::monster_eyes_frames.data()) {
       gc_write(p, GC_SET_RESET, 0);
-      EgaPainter pupils(p.machine.ega, segment);
-      paint_row_shifted(pupils, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 240), at.shift);
-      paint_row_shifted(pupils, data::PUPIL_PATTERN, static_cast<uint16_t>(pos + 280), at.shift);
-      pupils.finish();
+      paint_rows_shifted(p, 2, [](int) { return data::PUPIL_PATTERN; }, static_cast<uint16_t>(pos + 240), at.shift,
+                         segment);
     }
     face += t.move_dir[a] == DIR_NONE ? t.heading[a] : t.move_dir[a];
   }

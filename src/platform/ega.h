@@ -152,20 +152,28 @@ struct EgaPainter {
         latches(e.latches),
         mask(e.bit_mask) {}
 
-  void cycle(uint16_t offset, uint8_t bit_mask) {
+  // `Plain` must be `plain`; a loop that tests it once can call cycle_as<true> or <false>.
+  template <bool Plain>
+  void cycle_as(uint16_t offset, uint8_t bit_mask) {
     using namespace ega_detail;
     outside += offset >= PAGE_BYTES ? 1u : 0u;
     uint32_t& word = ega.vram[(base + offset) & (VRAM_WORDS - 1)];
     mask = bit_mask;
-    if (!plain) {
+    if constexpr (!Plain) {
       ega.bit_mask = bit_mask;
       ega.latches = word;
       store(ega, word, 0);
-      return;
+    } else {
+      latches = word;
+      const uint32_t bm = all_planes(bit_mask);
+      word = (fill & bm) | (latches & ~bm);
     }
-    latches = word;
-    const uint32_t bm = all_planes(bit_mask);
-    word = (fill & bm) | (latches & ~bm);
+  }
+  void cycle(uint16_t offset, uint8_t bit_mask) {
+    if (plain)
+      cycle_as<true>(offset, bit_mask);
+    else
+      cycle_as<false>(offset, bit_mask);
   }
   void finish() {
     if (plain) ega.latches = latches;
@@ -193,15 +201,23 @@ struct EgaCopier {
         segment(destination),
         latches(e.latches) {}
 
-  void cycle(uint16_t offset) {
+  // `Latched` must be `latched`, as for EgaPainter::cycle_as.
+  template <bool Latched>
+  void cycle_as(uint16_t offset) {
     using namespace ega_detail;
-    if (!latched) {
+    if constexpr (!Latched) {
       ega_write(ega, segment, offset, ega_read(ega, source, offset));
-      return;
+    } else {
+      outside += offset >= PAGE_BYTES ? 2u : 0u;
+      latches = ega.vram[(from + offset) & (VRAM_WORDS - 1)];
+      ega.vram[(to + offset) & (VRAM_WORDS - 1)] = latches;
     }
-    outside += offset >= PAGE_BYTES ? 2u : 0u;
-    latches = ega.vram[(from + offset) & (VRAM_WORDS - 1)];
-    ega.vram[(to + offset) & (VRAM_WORDS - 1)] = latches;
+  }
+  void cycle(uint16_t offset) {
+    if (latched)
+      cycle_as<true>(offset);
+    else
+      cycle_as<false>(offset);
   }
   void finish() {
     if (!latched) return;
