@@ -266,6 +266,31 @@ class ReplayRun_ : public ::testing::Test {
     return status;
   }
 
+  // A headless recording into `name` of the DOS directory.
+  Options recording(uint16_t seed, const char* name) const {
+    Options o;
+    o.dir = dir.string();
+    o.seed = seed;
+    o.record = path(name);
+    return o;
+  }
+  // Runs it headless and reads the replay back.
+  Replay record_headless(const Options& options) {
+    NullHost headless;
+    EXPECT_EQ(run(options, headless), 0);
+    Replay r;
+    std::string error;
+    EXPECT_TRUE(read_replay_file(options.record, r, error)) << error;
+    return r;
+  }
+  // Plays a replay headless: the exit status replay_finish gives, with its line in `error`.
+  int play_headless(const std::string& replay, std::string& error) {
+    Options o;
+    o.play = replay;
+    NullHost headless;
+    return run(o, headless, nullptr, &error);
+  }
+
   fs::path dir;
 };
 
@@ -298,11 +323,8 @@ TEST_F(ReplayRun_, AWindowSessionPlaysBackHeadlessToTheSameState) {
     const auto at = [](uint64_t retrace) { return platform::retrace_start(retrace) + 5000; };
     window.arrivals = {{at(100), KEY_1},  {at(400), UP},   {at(470), LEFT},
                        {at(520), DOWN},   {at(650), LEFT}, {platform::retrace_start(900) + close_offset, std::nullopt}};
-    Options record;
-    record.dir = dir.string();
-    record.seed = 4321;
+    Options record = recording(4321, "game.vrp");
     record.dos_args = {"joff"};
-    record.record = path("game.vrp");
     uint64_t live = 0;
     ASSERT_EQ(run(record, window, &live), 0);
 
@@ -323,91 +345,58 @@ TEST_F(ReplayRun_, AWindowSessionPlaysBackHeadlessToTheSameState) {
     NullHost headless;
     uint64_t again = 0;
     EXPECT_EQ(run(play, headless, &again, &error), 0) << error;
-    EXPECT_EQ(again, live);
+    EXPECT_EQ(again, live) << "headless, the state the window run ended in";
   }
 }
 
 TEST_F(ReplayRun_, ARunThatQuitsByItselfEndsAtItsOwnEnd) {
-  Options record;
-  record.dir = dir.string();
-  record.seed = 3;
-  record.keys = {{200, KEY_Q}};
-  record.frames = 100000;
-  record.record = path("quit.vrp");
-  NullHost headless;
-  ASSERT_EQ(run(record, headless), 0);
-  Replay r;
-  std::string error;
-  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  Options o = recording(3, "quit.vrp");
+  o.keys = {{200, KEY_Q}};
+  o.frames = 100000;
+  const Replay r = record_headless(o);
   ASSERT_EQ(r.events.size(), 1u) << "the --frames end never came";
   EXPECT_LT(r.final_retrace, 1000u);
-  Options play;
-  play.play = record.record;
-  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+  std::string error;
+  EXPECT_EQ(play_headless(o.record, error), 0) << error;
 }
 
 TEST_F(ReplayRun_, PlaybackStartsFromTheRecordedHighScoreAndLeavesThePlayersFileAlone) {
   put_program_file(777);
-  Options record;
-  record.dir = dir.string();
-  record.seed = 3;
-  record.start = 1;
-  record.frames = 300;
-  record.record = path("hs.vrp");
-  NullHost headless;
-  ASSERT_EQ(run(record, headless), 0);
-  Replay r;
-  std::string error;
-  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  Options o = recording(3, "hs.vrp");
+  o.start = 1;
+  o.frames = 300;
+  const Replay r = record_headless(o);
   EXPECT_EQ(r.high_score, 777);
   EXPECT_EQ(r.start, 1);
 
   put_program_file(20);
-  Options play;
-  play.play = record.record;
-  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+  std::string error;
+  EXPECT_EQ(play_headless(o.record, error), 0) << error;
   std::ifstream in(dir / "VORMIX.EXE", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fresh_program_file(20));
 }
 
 TEST_F(ReplayRun_, AMissingProgramFileIsRecordedAndPlayedBackAsMissing) {
   fs::remove(dir / "VORMIX.EXE");
-  Options record;
-  record.dir = dir.string();
-  record.seed = 3;
-  record.record = path("none.vrp");
-  NullHost headless;
-  ASSERT_EQ(run(record, headless), 0);
-  Replay r;
+  const Options o = recording(3, "none.vrp");
+  EXPECT_FALSE(record_headless(o).high_score);
   std::string error;
-  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
-  EXPECT_FALSE(r.high_score);
-  Options play;
-  play.play = record.record;
-  EXPECT_EQ(run(play, headless, nullptr, &error), 0) << error;
+  EXPECT_EQ(play_headless(o.record, error), 0) << error;
 }
 
 TEST_F(ReplayRun_, AReplayThatEndsInAnotherStateFailsWithStatusThree) {
-  Options record;
-  record.dir = dir.string();
-  record.seed = 8;
-  record.frames = 500;
-  record.record = path("a.vrp");
-  NullHost headless;
-  ASSERT_EQ(run(record, headless), 0);
-  Replay r;
-  std::string error;
-  ASSERT_TRUE(read_replay_file(record.record, r, error));
+  Options o = recording(8, "a.vrp");
+  o.frames = 500;
+  const Replay r = record_headless(o);
   for (const bool other_seed : {false, true}) {
     Replay changed = r;
     if (other_seed)
       changed.seed = 9;
     else
       changed.final_hash ^= 1;
+    std::string error;
     ASSERT_TRUE(write_replay_file(path("b.vrp"), changed, error));
-    Options play;
-    play.play = path("b.vrp");
-    EXPECT_EQ(run(play, headless, nullptr, &error), 3) << other_seed;
+    EXPECT_EQ(play_headless(path("b.vrp"), error), 3) << other_seed;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_NE(error.find("does not match"), std::string::npos) << error;
   }
