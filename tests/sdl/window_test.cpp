@@ -455,11 +455,17 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
       static_cast<int16_t>(static_cast<uint8_t>(exe[exe.size() - 2]) | static_cast<uint8_t>(exe[exe.size() - 1]) << 8);
   EXPECT_EQ(stored, score);
 
-  // The level-start tune: its B4 lasts three notes of three ticks, about half a second.
+  // The level-start tune: B4 for three notes of three ticks, two, and three again, 1.3 s in
+  // all (a refilled sound queue may cut a note in two; its pitch stays).
   const auto notes = notes_in(read_samples(dir / "audio.raw"));
-  bool heard = false;
-  for (const Note& n : notes) heard |= std::abs(n.hz - B4_HZ) < 1.0 && n.seconds > 0.4;
-  EXPECT_TRUE(heard) << notes.size() << " notes, none a long B4";
+  double b4 = 0, longest = 0;
+  for (const Note& n : notes)
+    if (std::abs(n.hz - B4_HZ) < 1.0) {
+      b4 += n.seconds;
+      longest = std::max(longest, n.seconds);
+    }
+  EXPECT_GT(b4, 1.0) << notes.size() << " notes";
+  EXPECT_GT(longest, 0.3);
   bool c4 = false, e4 = false;
   for (const Note& n : notes) {
     c4 |= std::abs(n.hz - 1193182.0 / 4555) < 1.0;
