@@ -32,15 +32,7 @@ int run_headless(const Options& given) {
   Session session;
   std::string error;
   int status = 0;
-  if (!replay_prepare(replay, options, error)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return 2;
-  }
-  if (!open_session(session, options, error, status)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return status;
-  }
-  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  if (!open_run(replay, session, options, status)) return status;
   HeadlessHost host(session, options);
   install_stop_signals();
   queue_script(session, options);

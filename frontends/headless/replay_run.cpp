@@ -1,9 +1,26 @@
 #include "headless/replay_run.h"
 
+#include <cstdio>
+
 namespace vormix::frontend {
 
 bool replay_prepare(ReplayRun& run, Options& options, std::string& error) {
   return options.play.empty() || begin_playback(run.playback, options, error);
+}
+
+bool open_run(ReplayRun& run, Session& s, Options& options, int& status) {
+  std::string error;
+  if (!replay_prepare(run, options, error)) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    status = 2;
+    return false;
+  }
+  if (!open_session(s, options, error, status)) {
+    std::fprintf(stderr, "vormix: %s\n", error.c_str());
+    return false;
+  }
+  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  return true;
 }
 
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,

@@ -22,6 +22,9 @@ struct ReplayRun {
 // --play: the replay's seed, input and DOS command line go into `options`. False with a line in
 // `error`: exit status 2, before anything runs.
 bool replay_prepare(ReplayRun& run, Options& options, std::string& error);
+// replay_prepare, then open_session, each failure told in one line on standard error (and a
+// warning of the session's, such as scores not being kept). False: stop with `status`.
+bool open_run(ReplayRun& run, Session& s, Options& options, int& status);
 // Queues the replay and starts the recording. Returns the host the machine is to use (`host`
 // itself, or the recorder in front of it), or null with a line in `error` (exit status 2).
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,

@@ -70,15 +70,7 @@ int run_window(const Options& given) {
   Session session;
   std::string error;
   int status = 0;
-  if (!replay_prepare(replay, options, error)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return 2;
-  }
-  if (!open_session(session, options, error, status)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return status;
-  }
-  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  if (!open_run(replay, session, options, status)) return status;
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(std::string("cannot open a window: ") + SDL_GetError());
