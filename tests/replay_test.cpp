@@ -1,5 +1,7 @@
 // Replays: the text format, recording at the machine's input queue, playback, and the options.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +80,12 @@ TEST(ReplayFormat, ReadsBackWhatItWrites) {
   ASSERT_TRUE(parse_replay(format_replay(in), out, error)) << error;
   EXPECT_EQ(out, in);
 
+  in.start_stick = std::pair<uint16_t, uint16_t>{300, 310};
+  ASSERT_TRUE(parse_replay(format_replay(in), out, error)) << error;
+  EXPECT_EQ(out, in);
+  EXPECT_NE(format_replay(in).find("high-score -123\nstick-start 300 310\n"), std::string::npos);
+  in.start_stick.reset();
+
   in.start = -1;
   in.high_score.reset();
   in.dos_args.clear();
@@ -142,6 +150,8 @@ TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
       {"high score too big", "VORMIX-REPLAY 1\nhigh-score 32768\n", "line 2: the high score"},
       {"bad start", HEAD + "start 3\n", "line 4: start is"},
       {"unknown item", HEAD + "mouse 5 1 1\n", "line 4: unknown item \"mouse\""},
+      {"two start sticks", HEAD + "stick-start 1 2\nstick-start 1 2\n" + FINAL, "line 5: a second \"stick-start\""},
+      {"start stick out of range", HEAD + "stick-start 1 65536\n", "line 4: \"stick-start\" takes two counts"},
       {"key in decimal", HEAD + "key 5 28 13x\n", "line 4: a key is a scan code and a character"},
       {"key one digit", HEAD + "key 5 1 d\n", "line 4: a key is"},
       {"key too short", HEAD + "key 5 1c\n", "line 4: \"key\" takes 3 values"},
@@ -249,13 +259,16 @@ class ReplayRun_ : public ::testing::Test {
   std::string path(const char* name) const { return (dir / name).string(); }
 
   // A whole run with `host` feeding input; returns the exit status replay_finish gives.
-  int run(Options options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr) {
+  // `power_on`, when given, sets the machine up as a frontend does before the run starts.
+  int run(Options options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr,
+          const std::function<void(platform::Machine&)>& power_on = {}) {
     ReplayRun replay;
     Session s;
     std::string message;
     int status = 0;
     if (!replay_prepare(replay, options, message)) return 2;
     if (!open_session(s, options, message, status)) return status;
+    if (power_on) power_on(s.program->machine);
     queue_script(s, options);
     s.program->machine.host = replay_start(replay, s, options, host, message);
     if (s.program->machine.host == nullptr) return 2;
@@ -347,6 +360,35 @@ TEST_F(ReplayRun_, AWindowSessionPlaysBackHeadlessToTheSameState) {
     EXPECT_EQ(run(play, headless, &again, &error), 0) << error;
     EXPECT_EQ(again, live) << "headless, the state the window run ended in";
   }
+}
+
+// A controller plugged in before the start: the joystick detection at power-on reads its counts,
+// which no queued event could reach, so the replay carries them.
+TEST_F(ReplayRun_, AStickPresentAtPowerOnIsRecordedAndPlayedBack) {
+  WindowHost window;
+  window.arrivals = {{platform::retrace_start(100) + 5000, KEY_1}, {platform::retrace_start(700), std::nullopt}};
+  const Options record = recording(77, "stick.vrp");
+  uint64_t live = 0;
+  const auto wire = [](platform::Machine& m) {
+    m.game_port.stick_x = 300;
+    m.game_port.stick_y = 310;
+  };
+  ASSERT_EQ(run(record, window, &live, nullptr, wire), 0);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(record.record, r, error)) << error;
+  ASSERT_TRUE(r.start_stick.has_value());
+  EXPECT_EQ(*r.start_stick, (std::pair<uint16_t, uint16_t>{300, 310}));
+  EXPECT_EQ(play_headless(record.record, error), 0) << error;
+
+  // Without a stick nothing is written, and the file reads as before.
+  Options plain = recording(77, "plain.vrp");
+  plain.frames = 300;
+  const Replay without = record_headless(plain);
+  EXPECT_FALSE(without.start_stick.has_value());
+  std::ifstream in(plain.record);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text.find("stick-start"), std::string::npos);
 }
 
 TEST_F(ReplayRun_, ARunThatQuitsByItselfEndsAtItsOwnEnd) {

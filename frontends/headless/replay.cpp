@@ -144,6 +144,14 @@ struct Parser {
       r.high_score = static_cast<int16_t>(value);
       return true;
     }
+    if (name == "stick-start") {
+      if (r.start_stick) return fail("a second \"stick-start\"");
+      uint16_t x = 0;
+      uint16_t y = 0;
+      if (w.size() != 3 || !number(w[1], x) || !number(w[2], y)) return fail("\"stick-start\" takes two counts 0..65535");
+      r.start_stick = {x, y};
+      return true;
+    }
     if (name == "final") {
       seen_final = true;
       if (w.size() != 3 || !number(w[1], r.final_retrace) || r.final_retrace > MAX_RETRACE || w[2].size() != 16 ||
@@ -182,6 +190,8 @@ std::string format_replay(const Replay& r) {
   for (const std::string& arg : r.dos_args) out += "arg " + arg + "\n";
   out += "start " + (r.start < 0 ? std::string("title") : std::to_string(r.start)) + "\n";
   out += "high-score " + (r.high_score ? std::to_string(*r.high_score) : std::string("none")) + "\n";
+  if (r.start_stick)
+    out += "stick-start " + std::to_string(r.start_stick->first) + " " + std::to_string(r.start_stick->second) + "\n";
   for (const ReplayEvent& e : r.events) {
     const std::string stamp = stamp_text(e.stamp);
     switch (e.kind) {

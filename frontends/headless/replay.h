@@ -6,6 +6,7 @@
 //   arg jon                  one line per DOS argument, the rest of the line verbatim
 //   start title              or 0, 1, 2: the game started at once instead of the first title
 //   high-score 10            the word in VORMIX.EXE at start-up, or "none" when there was none
+//   stick-start 300 310      only when a stick was on the game port at power-on: its x and y counts
 //   key 120 02 31            retrace, scan code and character in hex
 //   stick 130 310 295        retrace, stick A's x and y counts
 //   break 900                a Ctrl+Break
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -44,6 +46,8 @@ struct Replay {
   std::vector<std::string> dos_args;
   int start = -1;                     // -1 the title first, else the game started at once
   std::optional<int16_t> high_score;  // none: VORMIX.EXE was not there
+  // Stick A's counts at power-on, before the joystick detection reads them; none: no stick.
+  std::optional<std::pair<uint16_t, uint16_t>> start_stick;
   std::vector<ReplayEvent> events;    // in stamp order
   uint64_t final_retrace = 0;
   uint64_t final_hash = 0;

@@ -55,6 +55,10 @@ bool begin_playback(Playback& pb, Options& options, std::string& error) {
 void apply_replay(Session& s, const Replay& r) {
   using Kind = platform::InputEvent::Kind;
   platform::Machine& m = s.program->machine;
+  if (r.start_stick) {
+    m.game_port.stick_x = r.start_stick->first;
+    m.game_port.stick_y = r.start_stick->second;
+  }
   for (const ReplayEvent& e : r.events) {
     switch (e.kind) {
       case Kind::key: platform::machine_queue_key(m, e.stamp, e.key); break;

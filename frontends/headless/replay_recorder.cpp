@@ -113,6 +113,9 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
     r.replay.high_score = static_cast<int16_t>(in_memory[in_memory.size() - 2] | in_memory.back() << 8);
   else
     r.replay.high_score = stored_high_score(s.dos_directory);
+  const platform::GamePort& port = s.program->machine.game_port;
+  if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
+    r.replay.start_stick = {port.stick_x, port.stick_y};
   note_due(r, s.program->machine, s.program->machine.cycles);
   return true;
 }
