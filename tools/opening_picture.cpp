@@ -1,4 +1,4 @@
-// Lays out the picture a game opens with, from the display routines alone: the status-line icons,
+// Lays out the picture a game opens with: the status-line icons,
 // the maze, the dots and pills, the five actors at their start places, one rendered frame. Writes
 // the page on screen as a PNG and an enlarged copy.
 //   opening_picture [PNG [ENLARGED_PNG [SCALE]]]
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "actors/actor_table.h"
 #include "display/ega.h"
 #include "display/maze_picture.h"
 #include "display/render.h"
@@ -14,34 +15,6 @@
 #include "platform/machine.h"
 
 using namespace vormix;
-
-namespace {
-
-// The actors as a new life sets them, the hero facing right.
-void place_actors(Program& p) {
-  ActorTable& a = p.actors;
-  for (int i = 0; i < ACTOR_COUNT; ++i) {
-    a.speed[i] = 1;
-    a.face_colour[i] = 15;
-    a.body_colour[i] = data::actor_colours[i];
-    a.pos[i] = data::start_pos[i];
-    a.shift[i] = 0;
-    a.move_dir[i] = DIR_UP;
-    a.heading[i] = data::start_dir[i];
-    a.face_frames[i] = data::monster_eyes_frames.data();
-    a.body_frame[i] = &data::monster_body_frames[0];
-    a.target_col[i] = PEN_EXIT_COL;
-    a.target_row[i] = PEN_EXIT_ROW;
-    a.mode[i] = MODE_PEN;
-  }
-  a.move_dir[HERO] = DIR_RIGHT;
-  a.wanted_dir = DIR_RIGHT;
-  a.face_colour[HERO] = 14;
-  a.face_frames[HERO] = data::hero_open_frames.data();
-  a.body_frame[HERO] = nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : "opening.png";
@@ -56,7 +29,7 @@ int main(int argc, char** argv) {
   draw_icon(*p, 1, 0, data::fruit_colours[0][0], data::fruit_colours[0][1]);
   draw_maze(*p);
   draw_dots_and_pills(*p, 0);
-  place_actors(*p);
+  reset_actors(*p, 1);
   render_frame(*p, 1);
 
   for (const auto& [file, factor] : {std::pair{path, 1}, std::pair{enlarged, scale}})
