@@ -11,7 +11,7 @@
 
 #include "display/ega.h"
 #include "game/setup.h"
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "platform/machine.h"
 #include "program.h"
 #include "shell/random.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "headless/headless_host.h"
-#include "headless/options.h"
+#include "common/options.h"
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/window_main.h"
 #endif

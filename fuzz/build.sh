@@ -21,7 +21,7 @@ build() {
   "$cxx" $flags -o "$out/$name" "$root/fuzz/$name.cpp" "$@"
 }
 
-build key_script_fuzz "$root/frontends/headless/key_script.cpp"
-build replay_fuzz "$root/frontends/headless/replay.cpp"
+build key_script_fuzz "$root/frontends/common/key_script.cpp"
+build replay_fuzz "$root/frontends/common/replay.cpp"
 build high_score_fuzz "$root/src/shell/high_score.cpp" "$root/src/platform/dos_files.cpp" "$root/src/data/tunes.cpp"
-build options_fuzz "$root/frontends/headless/options.cpp" "$root/frontends/headless/key_script.cpp"
+build options_fuzz "$root/frontends/common/options.cpp" "$root/frontends/common/key_script.cpp"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "headless/key_script.h"
-#include "headless/options.h"
-#include "headless/replay.h"
+#include "common/key_script.h"
+#include "common/options.h"
+#include "common/replay.h"
 #include "program.h"
 #include "shell/high_score.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 
 namespace {
 namespace fs = std::filesystem;

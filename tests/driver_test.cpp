@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "platform/machine.h"
 #include "test_support.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "shell/high_score.h"
 #include "test_support.h"
 

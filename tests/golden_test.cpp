@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "headless/headless_host.h"
-#include "headless/replay_run.h"
-#include "headless/state_dump.h"
+#include "common/replay_run.h"
+#include "common/state_dump.h"
 
 namespace {
 

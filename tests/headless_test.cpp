@@ -9,7 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 
 namespace {
 namespace fs = std::filesystem;

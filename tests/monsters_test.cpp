@@ -17,7 +17,7 @@
 #include "display/ega.h"
 #include "game/play_loop.h"
 #include "game_test_support.h"
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "shell/driver.h"
 #include "shell/random.h"
 #include "shell/timer.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "headless/headless_host.h"
-#include "headless/replay.h"
-#include "headless/replay_run.h"
+#include "common/replay.h"
+#include "common/replay_run.h"
 #include "state_hash.h"
 
 namespace {

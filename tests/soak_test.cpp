@@ -1,6 +1,6 @@
 // The soak: random input through every state with the invariants checked at every frame, and
 // the checks themselves seen to catch what they are for.
-#include "headless/soak.h"
+#include "soak/soak.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "shell/driver.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/tables.h"
-#include "headless/png_writer.h"
+#include "common/png_writer.h"
 
 namespace {
 

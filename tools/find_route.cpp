@@ -30,9 +30,9 @@
 #include "actors/actor_table.h"
 #include "actors/movement.h"
 #include "data/tables.h"
-#include "headless/dos_directory.h"
-#include "headless/replay_run.h"
-#include "headless/state_dump.h"
+#include "common/dos_directory.h"
+#include "common/replay_run.h"
+#include "common/state_dump.h"
 #include "platform/machine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/png_writer.h"
+#include "common/png_writer.h"
 #include "platform/ega.h"
 #include "platform/font.h"
 

@@ -11,7 +11,7 @@
 #include "display/ega.h"
 #include "display/maze_picture.h"
 #include "display/render.h"
-#include "headless/png_writer.h"
+#include "common/png_writer.h"
 #include "platform/machine.h"
 
 using namespace vormix;

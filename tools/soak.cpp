@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "headless/soak.h"
+#include "soak/soak.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

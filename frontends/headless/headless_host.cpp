@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "headless/replay_run.h"
+#include "common/replay_run.h"
 
 namespace vormix::frontend {
 

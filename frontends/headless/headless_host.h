@@ -1,6 +1,6 @@
 // The host of a headless run: no window, no sound, no sleeping.
 #pragma once
-#include "headless/session.h"
+#include "common/session.h"
 #include "platform/host.h"
 
 namespace vormix::frontend {

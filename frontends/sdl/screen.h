@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/options.h"
+#include "common/options.h"
 #include "platform/ega.h"
 #include "sdl/picture_layout.h"
 #include "sdl/shown_page.h"

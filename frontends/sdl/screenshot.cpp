@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "headless/png_writer.h"
+#include "common/png_writer.h"
 
 namespace vormix::frontend {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "headless/session.h"
+#include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
 #include "sdl/gamepad.h"

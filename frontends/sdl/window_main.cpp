@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "headless/replay_run.h"
-#include "headless/session.h"
+#include "common/replay_run.h"
+#include "common/session.h"
 #include "sdl/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)

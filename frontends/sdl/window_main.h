@@ -1,6 +1,6 @@
 // A whole run in a desktop window.
 #pragma once
-#include "headless/options.h"
+#include "common/options.h"
 
 namespace vormix::frontend {
 

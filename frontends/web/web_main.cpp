@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "best_score.h"
-#include "headless/dos_directory.h"
-#include "headless/replay.h"
-#include "headless/replay_playback.h"
-#include "headless/session.h"
+#include "common/dos_directory.h"
+#include "common/replay.h"
+#include "common/replay_playback.h"
+#include "common/session.h"
 #include "page_bridge.h"
 #include "shell/driver.h"
 #include "state_hash.h"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "headless/dos_directory.h"
-#include "headless/session.h"
+#include "common/dos_directory.h"
+#include "common/session.h"
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
 

@@ -1,4 +1,4 @@
-#include "headless/options.h"
+#include "common/options.h"
 
 #include <CLI/CLI.hpp>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "headless/replay.h"
-#include "headless/session.h"
+#include "common/replay.h"
+#include "common/session.h"
 #include "platform/host.h"
 
 namespace vormix::frontend {

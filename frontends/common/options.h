@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/key_script.h"
+#include "common/key_script.h"
 
 namespace vormix::frontend {
 

@@ -4,9 +4,9 @@
 #pragma once
 #include <string>
 
-#include "headless/options.h"
-#include "headless/replay.h"
-#include "headless/session.h"
+#include "common/options.h"
+#include "common/replay.h"
+#include "common/session.h"
 
 namespace vormix::frontend {
 

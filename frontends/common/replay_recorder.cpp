@@ -1,4 +1,4 @@
-#include "headless/replay_recorder.h"
+#include "common/replay_recorder.h"
 
 #include <algorithm>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "headless/options.h"
+#include "common/options.h"
 #include "program.h"
 
 namespace vormix::frontend {

@@ -1,4 +1,4 @@
-#include "headless/replay.h"
+#include "common/replay.h"
 
 #include <charconv>
 #include <cinttypes>

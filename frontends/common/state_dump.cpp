@@ -1,4 +1,4 @@
-#include "headless/state_dump.h"
+#include "common/state_dump.h"
 
 #include "data/frame_names.h"
 #include "state_hash.h"

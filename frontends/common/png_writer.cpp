@@ -1,4 +1,4 @@
-#include "headless/png_writer.h"
+#include "common/png_writer.h"
 
 #include <png.h>
 

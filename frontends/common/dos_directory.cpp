@@ -1,4 +1,4 @@
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
-#include "headless/replay_playback.h"
+#include "common/replay_playback.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "headless/dos_directory.h"
+#include "common/dos_directory.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {

@@ -1,4 +1,4 @@
-#include "headless/session.h"
+#include "common/session.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "headless/dos_directory.h"
-#include "headless/png_writer.h"
-#include "headless/state_dump.h"
+#include "common/dos_directory.h"
+#include "common/png_writer.h"
+#include "common/state_dump.h"
 #include "shell/driver.h"
 
 namespace vormix::frontend {

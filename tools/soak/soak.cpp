@@ -1,4 +1,4 @@
-#include "headless/soak.h"
+#include "soak/soak.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "actors/actor_table.h"
-#include "headless/dos_directory.h"
-#include "headless/key_script.h"
-#include "headless/replay.h"
+#include "common/dos_directory.h"
+#include "common/key_script.h"
+#include "common/replay.h"
 #include "shell/driver.h"
 #include "state_hash.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "headless/options.h"
-#include "headless/replay_playback.h"
-#include "headless/replay_recorder.h"
-#include "headless/session.h"
+#include "common/options.h"
+#include "common/replay_playback.h"
+#include "common/replay_recorder.h"
+#include "common/session.h"
 #include "platform/host.h"
 
 namespace vormix::frontend {

@@ -1,4 +1,4 @@
-#include "headless/key_script.h"
+#include "common/key_script.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "headless/replay_run.h"
+#include "common/replay_run.h"
 
 #include <cstdio>
 
