@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "headless/headless_host.h"
 #include "common/options.h"
+#include "common/settings_file.h"
+#include "headless/headless_host.h"
 #ifdef VORMIX_HAVE_SDL
+#include "sdl/key_bindings.h"
 #include "sdl/window_main.h"
 #endif
 
@@ -21,6 +23,19 @@ int main(int argc, char** argv) {
       return 2;
     case ParseOutcome::run:
       break;
+  }
+  std::vector<std::string> problems;
+  load_settings(options, problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
+  if (options.print_config) {
+    std::string text = settings_text(options);
+#ifdef VORMIX_HAVE_SDL
+    problems.clear();
+    text += "\n" + key_bindings_text(resolve_key_bindings(options, problems));
+    for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
+#endif
+    std::fputs(text.c_str(), stdout);
+    return 0;
   }
   if (options.headless) return run_headless(options);
 #ifdef VORMIX_HAVE_SDL

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-packages=(build-essential cmake ccache pkg-config libpng-dev libcli11-dev nlohmann-json3-dev
+packages=(build-essential cmake ccache pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xvfb xauth libx11-dev libxtst-dev
           emscripten chromium nodejs)
 missing=()

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "codes.h"
 #include "data/tables.h"
@@ -108,6 +109,11 @@ struct Program {
   int16_t player_count = 0;
   // A frontend's way past the first title: 0, 1 or 2 starts that game at once; -1 shows the title.
   int16_t start_game = -1;
+  // What the closing notice tells of the frontend: where it keeps the best score (a sentence; empty:
+  // in VORMIX.EXE in the directory the game was started from) and whether the DOS arguments
+  // "jon" and "joff" can be given to it.
+  std::string best_score_words;
+  bool takes_dos_arguments = true;
 };
 
 // 16-bit wrap-around arithmetic, as the machine's registers do it.

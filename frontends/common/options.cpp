@@ -4,6 +4,12 @@
 
 namespace vormix::frontend {
 
+bool given(const Options& options, const char* name) {
+  for (const std::string& g : options.given)
+    if (g == name) return true;
+  return false;
+}
+
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
   app.set_version_flag("--version", "vormix 1.0.0");
@@ -63,6 +69,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->check(CLI::Range(0, 100));
   app.add_flag("--mute", options.mute, "window: no sound");
   app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
+  app.add_option("--config", options.config, "read the settings from FILE instead of the settings file "
+                                             "(~/.config/vormix-man/vormix.conf), and write changes back to it")
+      ->type_name("FILE");
+  app.add_flag("--print-config", options.print_config,
+               "print the settings in force (command line, settings file, defaults) in the file's format and exit");
   app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
       ->type_name("ARG ...");
 
@@ -80,12 +91,14 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   }
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
-                           "--record", "--play", "--scale", "--aspect", "--volume"})
+                           "--record", "--play", "--scale", "--aspect", "--volume", "--config"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
         return ParseOutcome::usage_error;
       }
+  for (const CLI::Option* option : app.get_options())
+    if (option->count() > 0) options.given.push_back(option->get_name());
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
   options.pause_on_focus_loss = !keep_running;

@@ -9,6 +9,13 @@
 
 namespace vormix::frontend {
 
+// One key binding as the settings file states it: an input's name, its keys, and the line.
+struct KeySetting {
+  std::string action;
+  std::string keys;
+  int line = 0;
+};
+
 struct Options {
   std::vector<std::string> dos_args;  // the DOS command line
   std::optional<std::string> dir;
@@ -30,7 +37,16 @@ struct Options {
   int volume = 100;
   bool mute = false;
   bool pause_on_focus_loss = true;
+  // The settings file.
+  std::string config;         // --config FILE: read (and write back to) this file instead
+  bool print_config = false;  // --print-config: print the settings in force and exit
+  std::string settings_path;  // the file the settings came from (empty: none)
+  std::vector<KeySetting> key_settings;  // its [keys] section, for the window to resolve
+  std::vector<std::string> given;        // the options the command line gave, by long name
 };
+
+// Whether the command line gave option `name` ("--scale").
+bool given(const Options& options, const char* name);
 
 enum class ParseOutcome { run, done, usage_error };
 

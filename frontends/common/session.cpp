@@ -69,6 +69,13 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     p.machine.dos.memory_file = {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
   }
   p.start_game = static_cast<int16_t>(options.start);
+  if (!options.play.empty())
+    p.best_score_words = "The best score of a replay is not kept: it plays in a directory of its own.";
+  else if (s.memory_program_file)
+    p.best_score_words = "Your best score could not be kept this time: " + s.dos_directory + " could not hold VORMIX.EXE.";
+  else
+    p.best_score_words = "Your best score is kept in VORMIX.EXE in " + s.dos_directory +
+                         " and shown on the title screen next time.";
   return true;
 }
 

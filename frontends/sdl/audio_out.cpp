@@ -113,10 +113,12 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  a.synth.amplitude = 0.25f * static_cast<float>(volume_percent) / 100.0f;
+  audio_set_volume(a, volume_percent);
   SDL_PauseAudioDevice(a.device, 0);
   return true;
 }
+
+void audio_set_volume(AudioOut& a, int percent) { a.synth.amplitude = 0.25f * static_cast<float>(percent) / 100.0f; }
 
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns) {

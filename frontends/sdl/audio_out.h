@@ -54,6 +54,8 @@ struct AudioOut {
 // Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs
 // without sound).
 bool audio_open(AudioOut& a, int volume_percent, std::string& error);
+// The loudness from now on, in percent (0: silent).
+void audio_set_volume(AudioOut& a, int percent);
 // Takes the machine's speaker changes (all at or before the virtual time now).
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns);

@@ -93,18 +93,6 @@ std::optional<PcKey> keypad(SDL_Scancode sc) {
   }
 }
 
-// W A S D steer like the cursor keys, by the letters they type: on any layout the key that
-// types "q" must stay the quit key.
-std::optional<uint8_t> steering_letter(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_w: return 0x48;
-    case SDLK_a: return 0x4B;
-    case SDLK_s: return 0x50;
-    case SDLK_d: return 0x4D;
-    default: return std::nullopt;
-  }
-}
-
 KeyStroke stroke(uint8_t scan, int ch) { return KeyStroke{scan, static_cast<uint8_t>(ch)}; }
 
 // F1..F10 and their Shift, Ctrl and Alt forms; F11 and F12 belong to the host.
@@ -127,8 +115,6 @@ std::optional<KeyStroke> pc_keystroke(const SDL_Keysym& key) {
   const bool num_lock = (key.mod & KMOD_NUM) != 0;
   const bool caps_lock = (key.mod & KMOD_CAPS) != 0;
 
-  if (!ctrl && !alt)
-    if (const auto cursor = steering_letter(key.sym)) return stroke(*cursor, 0);
   if (const auto grey = grey_key(sc)) return stroke(*grey, 0);
   if (const auto pad = keypad(sc)) {
     if (pad->shifted != 0) return stroke(pad->scan, pad->plain);
@@ -159,11 +145,6 @@ std::optional<KeyStroke> pc_keystroke(const SDL_Keysym& key) {
     return stroke(k->scan, shift ? k->shifted : k->plain);
   }
   return std::nullopt;
-}
-
-bool is_break(const SDL_Keysym& key) {
-  if ((key.mod & KMOD_CTRL) == 0) return false;
-  return key.sym == SDLK_c || key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_CANCEL;
 }
 
 }  // namespace vormix::frontend

@@ -10,11 +10,8 @@ namespace vormix::frontend {
 
 // The keystroke a key press enters into the BIOS buffer, or none for a key that enters nothing
 // by itself (Shift, Ctrl, Alt, the locks, keys the PC has not got). Letters follow the host's
-// layout; digits and punctuation the US layout by position; the letters W, A, S and D are the
-// cursor keys.
+// layout; digits and punctuation the US layout by position. Keys bound to an input or a host
+// command (key_bindings.h) never come here.
 std::optional<platform::KeyStroke> pc_keystroke(const SDL_Keysym& key);
-
-// Ctrl+C, and Ctrl+Break (Ctrl with the Pause key): the break that ends the program.
-bool is_break(const SDL_Keysym& key);
 
 }  // namespace vormix::frontend

@@ -10,8 +10,9 @@ namespace {
 using platform::SCREEN_HEIGHT;
 using platform::SCREEN_WIDTH;
 
-// Height of one source pixel k output pixels wide on a 4:3 screen: 1.2 k, rounded.
-int tall_pixel(int k) { return (12 * k + 5) / 10; }
+// The width of a 4:3 picture `height` lines high, to the nearest pixel; never narrower than the
+// picture's columns, which would drop some of them (one line a line: 320 x 200 as drawn).
+int four_by_three_width(int height) { return std::max(SCREEN_WIDTH, (4 * height + 1) / 3); }
 
 }  // namespace
 
@@ -23,14 +24,11 @@ Rect picture_rect(int out_w, int out_h, bool square_pixels, bool integer_scale) 
   Rect r;
   if (out_w <= 0 || out_h <= 0) return r;
   if (integer_scale) {
-    int k = 1;
-    const auto fits = [&](int n) {
-      const int ph = square_pixels ? n : tall_pixel(n);
-      return n * SCREEN_WIDTH <= out_w && ph * SCREEN_HEIGHT <= out_h;
-    };
-    while (fits(k + 1)) ++k;
-    r.w = k * SCREEN_WIDTH;
-    r.h = (square_pixels ? k : tall_pixel(k)) * SCREEN_HEIGHT;
+    const auto width = [&](int n) { return square_pixels ? n * SCREEN_WIDTH : four_by_three_width(n * SCREEN_HEIGHT); };
+    int n = 1;
+    while (width(n + 1) <= out_w && (n + 1) * SCREEN_HEIGHT <= out_h) ++n;
+    r.w = width(n);
+    r.h = n * SCREEN_HEIGHT;
   } else {
     const PictureShape s = picture_shape(square_pixels);
     // Width-limited unless the window is relatively wider than the picture.
@@ -47,9 +45,14 @@ Rect picture_rect(int out_w, int out_h, bool square_pixels, bool integer_scale) 
   return r;
 }
 
+int largest_scale(bool square_pixels, int usable_w, int usable_h) {
+  const PictureShape s = picture_shape(square_pixels);
+  return std::max(1, std::min(usable_w / s.width, usable_h / s.height));
+}
+
 void window_size(int scale, bool square_pixels, int usable_w, int usable_h, int& w, int& h) {
   const PictureShape s = picture_shape(square_pixels);
-  if (scale <= 0) scale = std::max(1, std::min(usable_w / s.width, usable_h / s.height));
+  if (scale <= 0) scale = largest_scale(square_pixels, usable_w, usable_h);
   w = s.width * scale;
   h = s.height * scale;
 }

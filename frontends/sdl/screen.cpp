@@ -95,6 +95,12 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
       continue;
     }
     const uint32_t* src = &s.picture.pixels[static_cast<size_t>(sy * SCREEN_WIDTH)];
+    if (!s.sign_rows.empty() && s.sign_rows[static_cast<size_t>(sy)]) {
+      const uint32_t* sign = &s.sign_layer[static_cast<size_t>(sy * SCREEN_WIDTH)];
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        s.composed_row[static_cast<size_t>(x)] = (sign[x] & SIGN_PIXEL) != 0 ? sign[x] & 0xFFFFFF : src[x];
+      src = s.composed_row.data();
+    }
     const int* column = s.column_source.data();
     if (direct) {
       auto* out = reinterpret_cast<uint32_t*>(row);
@@ -114,7 +120,7 @@ void send(Screen& s, const SDL_Rect* rects, int count) {
 
 }  // namespace
 
-bool screen_open(Screen& s, const Options& options, std::string& error) {
+bool screen_open(Screen& s, const Options& options, std::string& error, std::string& notice) {
   s.square_pixels = options.square_pixels;
   s.integer_scale = options.integer_scale;
   // On X11 the window's pixels go to the display directly through shared memory, not through a
@@ -126,7 +132,15 @@ bool screen_open(Screen& s, const Options& options, std::string& error) {
   SDL_GetDisplayUsableBounds(0, &usable);
   int w = 0, h = 0;
   // Room for the window's frame: the default size leaves a tenth of the screen free.
-  window_size(options.scale, options.square_pixels, usable.w * 9 / 10, usable.h * 9 / 10, w, h);
+  const int room_w = usable.w * 9 / 10, room_h = usable.h * 9 / 10;
+  const int fitting = largest_scale(options.square_pixels, room_w, room_h);
+  int scale = options.scale;
+  if (scale > fitting && !options.fullscreen) {
+    notice = "--scale " + std::to_string(scale) + " is too large for the screen (" + std::to_string(usable.w) + " x " +
+             std::to_string(usable.h) + "); using " + std::to_string(fitting) + ", the largest that fits";
+    scale = fitting;
+  }
+  window_size(scale, options.square_pixels, room_w, room_h, w, h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   s.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -211,6 +225,23 @@ void screen_toggle_fullscreen(Screen& s) {
 
 void screen_set_paused(Screen& s, bool paused) {
   if (s.window != nullptr) SDL_SetWindowTitle(s.window, paused ? "VORMIX MAN (paused)" : WINDOW_TITLE);
+}
+
+void screen_set_signs(Screen& s, const Signs& signs) {
+  if (signs == s.signs) return;
+  s.signs = signs;
+  draw_signs(signs, s.sign_layer);
+  s.sign_rows.assign(SCREEN_HEIGHT, false);
+  s.composed_row.resize(SCREEN_WIDTH);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
+      s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
+  screen_redraw(s);
+}
+
+bool screen_fullscreen(const Screen& s) {
+  return s.window != nullptr &&
+         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 }  // namespace vormix::frontend

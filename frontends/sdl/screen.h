@@ -14,6 +14,7 @@
 #include "platform/ega.h"
 #include "sdl/picture_layout.h"
 #include "sdl/shown_page.h"
+#include "sdl/signs.h"
 
 namespace vormix::frontend {
 
@@ -32,10 +33,16 @@ struct Screen {
   std::vector<int> row_source;     // for each row of `place`, the picture row
   std::vector<SDL_Rect> dirty;
   uint64_t presents = 0;
+  // Drawn over the picture: the signs and, for each picture row, whether they touch it.
+  Signs signs;
+  std::vector<uint32_t> sign_layer;
+  std::vector<bool> sign_rows;
+  std::vector<uint32_t> composed_row;
 };
 
-// Opens the window (SDL video must be initialised); false with the reason in `error`.
-bool screen_open(Screen& s, const Options& options, std::string& error);
+// Opens the window (SDL video must be initialised); false with the reason in `error`. A --scale
+// too large for the screen becomes the largest that fits, with a line saying so in `notice`.
+bool screen_open(Screen& s, const Options& options, std::string& error, std::string& notice);
 void screen_close(Screen& s);
 // Shows the machine's picture where it differs from what the window shows; true when it did.
 bool screen_update(Screen& s, const platform::Ega& ega);
@@ -43,5 +50,8 @@ bool screen_update(Screen& s, const platform::Ega& ega);
 void screen_redraw(Screen& s);
 void screen_toggle_fullscreen(Screen& s);
 void screen_set_paused(Screen& s, bool paused);
+// Shows these signs over the picture from now on.
+void screen_set_signs(Screen& s, const Signs& signs);
+bool screen_fullscreen(const Screen& s);
 
 }  // namespace vormix::frontend

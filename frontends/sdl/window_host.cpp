@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -16,6 +17,7 @@ namespace {
 
 // Looks at the picture this often when no page flip says it changed (palette flashes, pop-ups).
 constexpr int64_t LOOK_NS = 16'666'667;
+constexpr int VOLUME_STEP = 10;  // percent a press of a volume key
 
 int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -50,27 +52,63 @@ void take_screenshot(WindowHost& h, const platform::Machine& m) {
   std::fflush(stdout);
 }
 
-// Keys the host keeps for itself; true when the key was one of them.
-bool host_key(WindowHost& h, platform::Machine& m, const SDL_Keysym& key) {
-  const bool alt = (key.mod & KMOD_ALT) != 0;
-  if (is_break(key)) {
-    if (!h.end_queued) {
-      h.end_queued = true;
-      h.user_paused = h.focus_paused = false;
-      platform::machine_queue_break(m, input_stamp(input_time(h, m)));
-    }
-    return true;
+void show_signs(WindowHost& h) {
+  Signs signs;
+  if (h.user_paused) {
+    signs.pause_hint = "PRESS " + first_key_name(h.keys, KeyAction::pause) + " TO GO ON";
+  } else if (h.focus_paused) {
+    signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
-  switch (key.scancode) {
-    case SDL_SCANCODE_PAUSE: h.user_paused = !h.user_paused; return true;
-    case SDL_SCANCODE_F11: screen_toggle_fullscreen(h.screen); return true;
-    case SDL_SCANCODE_F12: take_screenshot(h, m); return true;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-      if (!alt) return false;
-      screen_toggle_fullscreen(h.screen);
+  if (!h.note.empty()) signs.note = h.note;
+  for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  screen_set_signs(h.screen, signs);
+}
+
+void change_volume(WindowHost& h, int64_t now, int step) {
+  if (step == 0) {
+    h.muted = !h.muted;
+  } else {
+    h.volume = std::clamp(h.volume + step, 0, 100);
+    h.muted = false;
+  }
+  audio_set_volume(h.audio, h.muted ? 0 : h.volume);
+  h.note = h.muted ? "SOUND OFF" : "VOLUME " + std::to_string(h.volume) + "%";
+  h.note_until_ns = now + NOTE_NS;
+  show_signs(h);
+}
+
+// A key bound to a host command or a game input; false for a key bound to nothing.
+bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) {
+  const auto action = bound_action(h.keys, e.keysym);
+  if (!action) return false;
+  // Held down, a toggle would flicker: only the volume keys repeat.
+  const bool repeat = e.repeat != 0;
+  switch (*action) {
+    case KeyAction::brk:
+      if (!h.end_queued && !repeat) {
+        h.end_queued = true;
+        h.user_paused = h.focus_paused = false;
+        platform::machine_queue_break(m, input_stamp(input_time(h, m)));
+      }
       return true;
-    default: return false;
+    case KeyAction::pause:
+      if (!repeat) h.user_paused = !h.user_paused;
+      return true;
+    case KeyAction::fullscreen:
+      if (!repeat) screen_toggle_fullscreen(h.screen);
+      return true;
+    case KeyAction::screenshot:
+      if (!repeat) take_screenshot(h, m);
+      return true;
+    case KeyAction::mute:
+      if (!repeat) change_volume(h, now_ns(), 0);
+      return true;
+    case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return true;
+    case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return true;
+    default:
+      if (!paused(h) && !h.end_queued)
+        platform::machine_queue_key(m, input_stamp(input_time(h, m)), *game_keystroke(*action));
+      return true;
   }
 }
 
@@ -88,7 +126,7 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         default: return;
       }
     case SDL_KEYDOWN: {
-      if (host_key(h, m, e.key.keysym) || paused(h) || h.end_queued) return;
+      if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, input_stamp(input_time(h, m)), *stroke);
       return;
@@ -113,15 +151,25 @@ void pump(WindowHost& h, platform::Machine& m) {
   }
 }
 
+// The note goes once its time is up.
+void expire_note(WindowHost& h, int64_t now) {
+  if (h.note.empty() || now < h.note_until_ns) return;
+  h.note.clear();
+  show_signs(h);
+}
+
 // The machine stands still (picture, sound and clock) until the pause ends.
 void hold(WindowHost& h, platform::Machine& m) {
   audio_pause(h.audio);
   screen_set_paused(h.screen, true);
   while (paused(h)) {
+    show_signs(h);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 0) handle(h, m, e);
     if (stop_requested()) request_end(h, m);
+    expire_note(h, now_ns());
   }
+  show_signs(h);
   screen_set_paused(h.screen, false);
   audio_resume(h.audio);
   pacer_rebase(h.pacer, m.cycles, now_ns());
@@ -170,6 +218,7 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     sleep_until_ns(pacer_due(pacer, horizon));
   }
   audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
+  expire_note(*this, now);
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;
     flip_retrace = 0;

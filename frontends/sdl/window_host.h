@@ -11,20 +11,22 @@
 #include "platform/host.h"
 #include "sdl/audio_out.h"
 #include "sdl/gamepad.h"
+#include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
 #include "sdl/screen.h"
 
 namespace vormix::frontend {
 
 struct WindowHost final : platform::Host {
-  WindowHost(Session& s, const Options& o, Screen& sc, AudioOut& a, Gamepad& g)
-      : session(s), options(o), screen(sc), audio(a), gamepad(g) {}
+  WindowHost(Session& s, const Options& o, const KeyBindings& k, Screen& sc, AudioOut& a, Gamepad& g)
+      : session(s), options(o), keys(k), screen(sc), audio(a), gamepad(g), volume(o.volume), muted(o.mute) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
   void page_shown(platform::Machine& m) override;
   void halting(platform::Machine& m) override;
 
   Session& session;
   const Options& options;
+  const KeyBindings& keys;
   Screen& screen;
   AudioOut& audio;
   Gamepad& gamepad;
@@ -38,7 +40,14 @@ struct WindowHost final : platform::Host {
   bool focus_paused = false;
   bool end_queued = false;
   uint16_t sent_x = 0, sent_y = 0;  // the stick as the machine last heard of it
+  int volume = 100;  // percent, as the volume keys left it
+  bool muted = false;
+  std::string note;  // shown over the picture until `note_until_ns`
+  int64_t note_until_ns = 0;
 };
+
+// How long a note such as the new volume stays on the picture.
+inline constexpr int64_t NOTE_NS = 1'000'000'000;
 
 // The next instant a machine standing at `m.cycles` on its way to `target` can change: the
 // target, the next timer tick or the next input event.

@@ -1,6 +1,7 @@
 #include "sdl/window_main.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 
 #include "common/replay_run.h"
 #include "common/session.h"
+#include "common/settings_file.h"
+#include "sdl/key_bindings.h"
 #include "sdl/window_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,6 +52,46 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
   }
 }
 
+// While SDL finds a display and a sound device, the libraries under it (the X, Wayland and sound
+// clients) may print their own messages: they would stand beside the one line we print, so
+// standard error goes nowhere meanwhile.
+struct QuietStderr {
+  int saved = -1;
+  QuietStderr() {
+    std::fflush(stderr);
+    saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, STDERR_FILENO);
+      ::close(null);
+    }
+  }
+  ~QuietStderr() { restore(); }
+  void restore() {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    saved = -1;
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+};
+
+extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+
+// The settings the player changed in the window go back into the settings file.
+void write_back(const Options& options, const WindowHost& host, const Screen& screen) {
+  std::vector<std::pair<std::string, std::string>> changes;
+  if (screen_fullscreen(screen) != options.fullscreen) changes.emplace_back("fullscreen", screen_fullscreen(screen) ? "true" : "false");
+  if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
+  if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
+  if (changes.empty() || options.settings_path.empty()) return;
+  std::string error;
+  if (!write_window_settings(options.settings_path, changes, error))
+    std::fprintf(stderr, "vormix: settings not kept: %s\n", error.c_str());
+}
+
 void close_sdl() {
 #if defined(__SANITIZE_ADDRESS__)
   // Unloading the X and GL libraries at the very end only makes the memory they keep look
@@ -72,31 +115,46 @@ int run_window(const Options& given) {
   int status = 0;
   if (!open_run(replay, session, options, status)) return status;
 
+  std::vector<std::string> problems;
+  const KeyBindings keys = resolve_key_bindings(options, problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
+
+  SDL_LogSetOutputFunction(drop_sdl_log, nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return no_window(std::string("cannot open a window: ") + SDL_GetError());
+  QuietStderr quiet;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    quiet.restore();
+    return no_window(std::string("cannot open a window: ") + SDL_GetError());
+  }
   // When no display answers, SDL falls back to drawing into memory: nobody would see that.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if (!set_in_environment("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
     close_sdl();
+    quiet.restore();
     return no_window("cannot open a window: no display answers");
   }
   Screen screen;
-  if (!screen_open(screen, options, error)) {
+  std::string notice;
+  if (!screen_open(screen, options, error, notice)) {
     close_sdl();
+    quiet.restore();
     return no_window("cannot open a window: " + error);
   }
+  // Opened muted too: the mute key may switch the sound on.
   AudioOut audio;
-  if (!options.mute && options.volume > 0 && !audio_open(audio, options.volume, error))
-    std::fprintf(stderr, "vormix: no sound: %s\n", error.c_str());
+  const bool sound = audio_open(audio, options.mute ? 0 : options.volume, error);
   Gamepad gamepad;
   gamepad_open(gamepad);
+  quiet.restore();
+  if (!notice.empty()) std::fprintf(stderr, "vormix: %s\n", notice.c_str());
+  if (!sound && !options.mute) std::fprintf(stderr, "vormix: no sound: %s\n", error.c_str());
 
   platform::Machine& m = session.program->machine;
   if (gamepad.stick_wired) {
     m.game_port.stick_x = gamepad.x;
     m.game_port.stick_y = gamepad.y;
   }
-  WindowHost host(session, options, screen, audio, gamepad);
+  WindowHost host(session, options, keys, screen, audio, gamepad);
   install_stop_signals();
   queue_script(session, options);
   m.host = replay_start(replay, session, options, host, error);
@@ -108,6 +166,7 @@ int run_window(const Options& given) {
     run_session(session, options);
     const double seconds = static_cast<double>(SDL_GetTicks64() - started) / 1000.0;
     if (options.stats) print_stats(host, audio, m, seconds);
+    write_back(options, host, screen);
   }
   audio_close(audio);
   gamepad_close(gamepad);

@@ -85,6 +85,8 @@ void run_once(const PageLaunch& launch) {
   platform::machine_reset(m);
   s.dos_directory = is_replay ? REPLAY_DIRECTORY : PLAYER_DIRECTORY;
   m.dos.root = s.dos_directory;
+  p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
+  p.takes_dos_arguments = false;
   host.fast = launch.fast != 0;
   host.take_live_input = !is_replay;
   std::vector<std::string> dos_args;

@@ -3,6 +3,9 @@
 #include "shell/driver.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "display/ega.h"
 #include "game/play_loop.h"
@@ -23,7 +26,7 @@ constexpr int FRAME_WIDTH = 37;
 
 // The heading inside the frame and the text lines below it (at most 17, each within 69).
 constexpr const char* NOTICE_HEADING = "THANK YOU FOR PLAYING VORMIX MAN";
-constexpr const char* NOTICE_TEXT[] = {
+constexpr const char* NOTICE_GAME[] = {
     "",
     "  VORMIX MAN is a maze chase for one or two players: steer the hero",
     "  with the cursor keys or a joystick, eat every dot and power pill,",
@@ -31,14 +34,44 @@ constexpr const char* NOTICE_TEXT[] = {
     "  to eat. A bonus fruit turns up now and then; every level clears to",
     "  a faster one.",
     "",
+};
+constexpr const char* NOTICE_DOS_ARGUMENTS[] = {
     "  Start the game with \"jon\" to force the joystick on, or \"joff\" to",
     "  leave it off; without either, a joystick is found by itself.",
     "",
-    "  Your best score is kept in VORMIX.EXE, in the directory the game",
-    "  was started from, and shown on the title screen next time.",
+};
+constexpr const char* NOTICE_BEST_SCORE =
+    "Your best score is kept in VORMIX.EXE, in the directory the game was started from, and shown on the "
+    "title screen next time.";
+constexpr const char* NOTICE_END[] = {
     "",
     "  Brought to you by the VORMIX team. Come back soon!",
 };
+constexpr size_t NOTICE_MARGIN = 2;
+// Lines the best-score sentence may take, so that the whole text stays within 17.
+constexpr size_t NOTICE_SCORE_LINES = 5;
+
+// `text` in lines of at most PANEL_WIDTH after the margin, broken at spaces (or, in a word too
+// long for a line such as a path, at a slash or anywhere).
+std::vector<std::string> wrapped(const std::string& text) {
+  const size_t width = PANEL_WIDTH - NOTICE_MARGIN;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size() && lines.size() < NOTICE_SCORE_LINES) {
+    size_t end = text.size();
+    if (end - start > width) {
+      end = text.rfind(' ', start + width);
+      if (end == std::string::npos || end <= start) {
+        end = text.rfind('/', start + width - 1);
+        end = end == std::string::npos || end <= start ? start + width : end + 1;
+      }
+    }
+    lines.push_back(std::string(NOTICE_MARGIN, ' ') + text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  return lines;
+}
 
 void put_padded(platform::TextConsole& con, const char* text) {
   char line[PANEL_WIDTH + 1];
@@ -155,9 +188,14 @@ void print_closing_notice(Program& p) {
   put_panel_line(con, line);
   frame_line(line, '\xC8', '\xCD', '\xBC');
   put_panel_line(con, line);
+  std::vector<std::string> text(std::begin(NOTICE_GAME), std::end(NOTICE_GAME));
+  if (p.takes_dos_arguments) text.insert(text.end(), std::begin(NOTICE_DOS_ARGUMENTS), std::end(NOTICE_DOS_ARGUMENTS));
+  for (const std::string& words : wrapped(p.best_score_words.empty() ? NOTICE_BEST_SCORE : p.best_score_words))
+    text.push_back(words);
+  text.insert(text.end(), std::begin(NOTICE_END), std::end(NOTICE_END));
   int printed = 3;
-  for (const char* text : NOTICE_TEXT) {
-    put_panel_line(con, text);
+  for (const std::string& t : text) {
+    put_panel_line(con, t.c_str());
     ++printed;
   }
   for (; printed < PANEL_LINES; ++printed) put_panel_line(con, "");

@@ -24,7 +24,7 @@ struct Case {
 
 TEST(PcKeystroke, KeysEnterTheBufferWithTheirPcScanCodeAndCharacter) {
   const std::vector<Case> cases = {
-      // The four directions, grey keys, keypad with Num Lock on and off, and W A S D.
+      // The four directions, grey keys, keypad with Num Lock on and off.
       {"up", key(SDL_SCANCODE_UP, SDLK_UP), 0x48, 0},
       {"left", key(SDL_SCANCODE_LEFT, SDLK_LEFT), 0x4B, 0},
       {"right", key(SDL_SCANCODE_RIGHT, SDLK_RIGHT), 0x4D, 0},
@@ -37,10 +37,9 @@ TEST(PcKeystroke, KeysEnterTheBufferWithTheirPcScanCodeAndCharacter) {
       {"kp2 num lock on, shift", key(SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM | KMOD_LSHIFT), 0x50, 0},
       {"kp minus", key(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS), 0x4A, '-'},
       {"kp enter", key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER), 0x1C, 0x0D},
-      {"w", key(SDL_SCANCODE_W, SDLK_w), 0x48, 0},
-      {"a", key(SDL_SCANCODE_A, SDLK_a), 0x4B, 0},
-      {"s shifted", key(SDL_SCANCODE_S, SDLK_s, KMOD_LSHIFT), 0x50, 0},
-      {"d", key(SDL_SCANCODE_D, SDLK_d), 0x4D, 0},
+      // W A S D steer through their default bindings; by themselves they are letters.
+      {"w", key(SDL_SCANCODE_W, SDLK_w), 0x11, 'w'},
+      {"s shifted", key(SDL_SCANCODE_S, SDLK_s, KMOD_LSHIFT), 0x1F, 'S'},
       // The keys of the title and the game.
       {"1", key(SDL_SCANCODE_1, SDLK_1), 0x02, '1'},
       {"2", key(SDL_SCANCODE_2, SDLK_2), 0x03, '2'},
@@ -50,7 +49,7 @@ TEST(PcKeystroke, KeysEnterTheBufferWithTheirPcScanCodeAndCharacter) {
       {"q with caps lock and shift", key(SDL_SCANCODE_Q, SDLK_q, KMOD_CAPS | KMOD_LSHIFT), 0x10, 'q'},
       // A layout that puts "q" where US has "a": the character and the letter's code follow it.
       {"q on another layout", key(SDL_SCANCODE_A, SDLK_q), 0x10, 'q'},
-      {"a on another layout steers", key(SDL_SCANCODE_Q, SDLK_a), 0x4B, 0},
+      {"a on another layout", key(SDL_SCANCODE_Q, SDLK_a), 0x1E, 'a'},
       {"z", key(SDL_SCANCODE_Z, SDLK_z), 0x2C, 'z'},
       {"m", key(SDL_SCANCODE_M, SDLK_m), 0x32, 'm'},
       {"ctrl+a", key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), 0x1E, 0x01},
@@ -109,14 +108,6 @@ TEST(PcKeystroke, EveryLetterAndDigitKeyEntersSomething) {
     ASSERT_TRUE(stroke.has_value()) << SDL_GetScancodeName(scancode);
     EXPECT_NE(stroke->scan, 0) << SDL_GetScancodeName(scancode);
   }
-}
-
-TEST(IsBreak, CtrlCAndCtrlBreakAreTheBreakButNotTheirPlainKeys) {
-  EXPECT_TRUE(is_break(key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL)));
-  EXPECT_TRUE(is_break(key(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL)));
-  EXPECT_FALSE(is_break(key(SDL_SCANCODE_C, SDLK_c)));
-  EXPECT_FALSE(is_break(key(SDL_SCANCODE_PAUSE, SDLK_PAUSE)));
-  EXPECT_FALSE(is_break(key(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL)));
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include "common/session.h"
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
+#include "sdl/signs.h"
+
+#include <png.h>
 
 // Last: the X headers define macros (None, Status, True ...) that other headers do not expect.
 #include <X11/Xatom.h>
@@ -192,23 +195,80 @@ std::string window_title(Display* d, Window w) {
   return title;
 }
 
-// The window's picture back at 320 x 200: the centre of every source pixel's block.
-Picture grab(Display* d, Window w) {
+// The window's pixels as they are now.
+struct WindowPixels {
+  int w = 0, h = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y * w + x)]; }
+};
+
+WindowPixels grab_window(Display* d, Window w) {
   XWindowAttributes a{};
   XGetWindowAttributes(d, w, &a);
+  WindowPixels out;
   XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
                             ZPixmap);
+  if (image == nullptr) return out;
+  out.w = a.width;
+  out.h = a.height;
+  out.rgb.resize(static_cast<size_t>(a.width * a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      out.rgb[static_cast<size_t>(y * a.width + x)] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return out;
+}
+
+// The window's picture back at 320 x 200 for the layout `r`.
+Picture downscale(const WindowPixels& wp, const Rect& r) {
   Picture p(SCREEN_WIDTH * SCREEN_HEIGHT, 0);
-  if (image == nullptr) return p;
-  const Rect r = picture_rect(a.width, a.height, false, false);
+  if (wp.rgb.empty()) return p;
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
     for (int x = 0; x < SCREEN_WIDTH; ++x) {
-      const int wx = r.x + (2 * x + 1) * r.w / (2 * SCREEN_WIDTH);
-      const int wy = r.y + (2 * y + 1) * r.h / (2 * SCREEN_HEIGHT);
-      p[static_cast<size_t>(y * SCREEN_WIDTH + x)] = static_cast<uint32_t>(XGetPixel(image, wx, wy) & 0xFFFFFF);
+      // The first window column and row that show picture column x and row y.
+      const int wx = r.x + (x * r.w + SCREEN_WIDTH - 1) / SCREEN_WIDTH;
+      const int wy = r.y + (y * r.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT;
+      p[static_cast<size_t>(y * SCREEN_WIDTH + x)] = wp.at(wx, wy);
     }
-  XDestroyImage(image);
   return p;
+}
+
+// A 320 x 200 or 1280 x 960 PNG back at 320 x 200 (the centre of each pixel's block).
+Picture read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return p;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return p;
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  p.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+      const size_t i = 3 * static_cast<size_t>(((2 * y + 1) * h / (2 * SCREEN_HEIGHT)) * w + (2 * x + 1) * w / (2 * SCREEN_WIDTH));
+      p[static_cast<size_t>(y * SCREEN_WIDTH + x)] = static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    }
+  return p;
+}
+
+// Of the sign's lit pixels (frame and letters), the share a picture shows in the sign's colours.
+double sign_shown(const Picture& p, const Signs& signs) {
+  std::vector<uint32_t> layer;
+  draw_signs(signs, layer);
+  size_t lit = 0, same = 0;
+  for (size_t i = 0; i < layer.size(); ++i) {
+    if ((layer[i] & SIGN_PIXEL) == 0 || (layer[i] & 0xFFFFFF) == 0) continue;
+    ++lit;
+    same += p[i] == (layer[i] & 0xFFFFFF);
+  }
+  return lit == 0 ? 0.0 : static_cast<double>(same) / static_cast<double>(lit);
+}
+
+// The window's picture back at 320 x 200, laid out as by default.
+Picture grab(Display* d, Window w) {
+  const WindowPixels wp = grab_window(d, w);
+  return downscale(wp, picture_rect(wp.w, wp.h, false, false));
 }
 
 // How alike two pictures are: of the pixels lit in either, the share lit alike in both.
@@ -249,8 +309,9 @@ struct MatchingHost final : platform::Host {
 };
 
 Match best_headless_match(const Picture& grabbed, const fs::path& dir, std::vector<ScriptedKey> keys, uint64_t from,
-                          uint64_t to) {
+                          uint64_t to, int start = -1) {
   Options options;
+  options.start = start;
   options.dir = dir.string();
   options.seed = SEED;
   options.keys = std::move(keys);
@@ -365,13 +426,14 @@ class WindowRun : public ::testing::Test {
   }
   void TearDown() override { program.stop(); }
 
-  void start(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {VORMIX_BINARY, "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED),
-                                     "--scale", "2"};
+  // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
+  void start(const std::vector<std::string>& extra, bool default_scale = true) {
+    std::vector<std::string> args = {VORMIX_BINARY, "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED)};
+    if (default_scale) args.insert(args.end(), {"--scale", "2"});
     args.insert(args.end(), extra.begin(), extra.end());
     program.start(args,
                   {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                   "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string()},
+                   "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(), "XDG_CONFIG_HOME=" + (dir / "config").string()},
                   dir / "out.txt", dir / "err.txt");
     started = Clock::now();
   }
@@ -395,6 +457,12 @@ class WindowRun : public ::testing::Test {
     const auto status = program.wait(20000);
     EXPECT_TRUE(status.has_value()) << "still running after the close request";
     return status.value_or(-1);
+  }
+
+  fs::path settings_file() const { return dir / "config" / "vormix-man" / "vormix.conf"; }
+  void write_settings(const std::string& text) {
+    fs::create_directories(settings_file().parent_path());
+    std::ofstream(settings_file()) << text;
   }
 
   fs::path dir;
@@ -437,13 +505,6 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
   EXPECT_FALSE(find_window(server->display, 0).has_value());
 
-  // The closing notice, as a headless run prints it.
-  const fs::path ref = reference_dir();
-  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + ref.string() + " --frames 1 > " +
-                              (dir / "headless.txt").string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
-
   // The score made in the window (the game was in progress at the close) is the high score in
   // VORMIX.EXE now.
   const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
@@ -454,6 +515,13 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
   const int16_t stored =
       static_cast<int16_t>(static_cast<uint8_t>(exe[exe.size() - 2]) | static_cast<uint8_t>(exe[exe.size() - 1]) << 8);
   EXPECT_EQ(stored, score);
+
+  // The closing notice, as a headless run in the same directory prints it: it names the directory.
+  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + (dir / "dos").string() +
+                              " --frames 1 > " + (dir / "headless.txt").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
+  EXPECT_NE(read_text(dir / "out.txt").find("VORMIX.EXE in"), std::string::npos);
 
   // The level-start tune: B4 for three notes of three ticks, two, and three again, 1.3 s in
   // all (a refilled sound queue may cut a note in two; its pitch stays).
@@ -556,6 +624,187 @@ TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
   }
 }
 
+TEST_F(WindowRun, TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero) {
+  write_settings("# mine\n[window]\nscale = 3\naspect = square\n\n[keys]\nleft = J\n");
+  start({"--start", "1", "--dump-state", (dir / "end.json").string()}, false);
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(server->display, w, &a);
+  EXPECT_EQ(a.width, 960);  // 3 x 320 by 200: square pixels
+  EXPECT_EQ(a.height, 600);
+  focus(server->display, w);
+  pause_ms(2500);  // past the start pause
+  send_key(server->display, XK_j);
+  pause_ms(2000);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  EXPECT_EQ(read_text(dir / "err.txt"), "");
+  const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
+  EXPECT_EQ(end["actors"][4]["heading"].get<int>(), 3) << "the hero heads left";
+  EXPECT_GT(end["score"].get<int>(), 0) << "the hero ate his way left";
+}
+
+TEST_F(WindowRun, FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose) {
+  const std::string mine = "# my settings\n[window]\n; loud\nvolume = 100   ; as loud as it goes\nscale = 2\n\n[keys]\n"
+                           "# keep the arrows\n";
+  write_settings(mine);
+  start({}, false);
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  send_key(server->display, XK_F9);
+  send_key(server->display, XK_F9);
+  pause_ms(300);
+  // The note of the new volume is on the picture, not in the game's.
+  const Picture shown = grab(server->display, w);
+  EXPECT_GT(sign_shown(shown, Signs{"", "VOLUME 80%"}), 0.95);
+  send_key(server->display, XK_F11);
+  pause_ms(300);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  // The player's comments and order stay; the new values are where the old were, or added to
+  // the section.
+  EXPECT_EQ(read_text(settings_file()),
+            "# my settings\n[window]\n; loud\nvolume = 80   ; as loud as it goes\nscale = 2\nfullscreen = true\n\n"
+            "[keys]\n# keep the arrows\n");
+  // Nothing else is left beside it.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(settings_file().parent_path())) ++files;
+  EXPECT_EQ(files, 1u);
+
+  // The next start takes them: muting and going back to the window are kept too.
+  program = Child{};
+  start({}, false);
+  const Window again = window();
+  ASSERT_NE(again, 0u);
+  focus(server->display, again);
+  pause_ms(500);
+  send_key(server->display, XK_F8);
+  send_key(server->display, XK_F11);
+  pause_ms(300);
+  ASSERT_EQ(end_by_close(again), 0) << read_text(dir / "err.txt");
+  const std::string after = read_text(settings_file());
+  EXPECT_NE(after.find("fullscreen = false\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("mute = true\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("volume = 80   ; as loud"), std::string::npos) << after;
+}
+
+TEST_F(WindowRun, AMalformedSettingsFileGivesOneLineAndTheGamePlays) {
+  write_settings("[window]\nvolume = loud\n");
+  start({});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  pause_ms(1500);
+  const Picture shown = grab(server->display, w);
+  const Match m = best_headless_match(shown, reference_dir(), {}, 0, periods_since_start() + 1);
+  EXPECT_GT(m.likeness, 0.98);
+  EXPECT_GT(m.retrace, 30u);
+  ASSERT_EQ(end_by_close(w), 0);
+  EXPECT_EQ(read_text(dir / "err.txt"), "vormix: " + settings_file().string() +
+                                            ":2: volume: \"loud\" is not a whole number from 0 to 100; using 100\n");
+}
+
+TEST_F(WindowRun, ThePauseSignIsOnTheWindowButNotInTheScreenshots) {
+  start({"--screenshot", (dir / "end.png").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(800);
+  send_key(server->display, XK_Pause);
+  pause_ms(400);
+  const Signs paused{"PRESS PAUSE TO GO ON", ""};
+  const WindowPixels wp = grab_window(server->display, w);
+  const Picture shown = downscale(wp, picture_rect(wp.w, wp.h, false, false));
+  EXPECT_GT(sign_shown(shown, paused), 0.95);
+  send_key(server->display, XK_F12);
+  pause_ms(500);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  const Picture f12 = read_png(dir / "dos" / "SHOT0001.PNG");
+  const Picture end = read_png(dir / "end.png");
+  ASSERT_FALSE(f12.empty());
+  ASSERT_FALSE(end.empty());
+  EXPECT_LT(sign_shown(f12, paused), 0.5);
+  EXPECT_LT(sign_shown(end, paused), 0.5);
+  // Apart from the sign, they show what the window showed.
+  std::vector<uint32_t> layer;
+  draw_signs(paused, layer);
+  size_t outside = 0, same = 0;
+  for (size_t i = 0; i < layer.size(); ++i)
+    if (layer[i] == 0) {
+      ++outside;
+      same += f12[i] == shown[i] && end[i] == shown[i];
+    }
+  EXPECT_GT(static_cast<double>(same) / static_cast<double>(outside), 0.99);
+}
+
+TEST_F(WindowRun, IntegerScalingIn4To3GivesWholeLineHeightsAndA4To3Width) {
+  struct Size {
+    int scale;        // --scale
+    int resize_w, resize_h;  // then the window resized to this (0: not)
+    int lines;        // window lines a picture line
+  };
+  for (const Size size : {Size{2, 0, 0, 2}, Size{3, 0, 0, 3}, Size{2, 1100, 1000, 4}}) {
+    program = Child{};
+    start({"--scale", std::to_string(size.scale), "--integer-scale", "--start", "1"}, false);
+    const Window w = window();
+    ASSERT_NE(w, 0u) << size.lines;
+    if (size.resize_w > 0) {
+      XMoveResizeWindow(server->display, w, 0, 0, static_cast<unsigned>(size.resize_w), static_cast<unsigned>(size.resize_h));
+      XFlush(server->display);
+    }
+    pause_ms(1200);  // in the start pause: the maze stands still
+    const WindowPixels wp = grab_window(server->display, w);
+
+    const Rect r = picture_rect(wp.w, wp.h, false, true);
+    const int n = r.h / SCREEN_HEIGHT;
+    EXPECT_EQ(wp.w, size.resize_w > 0 ? size.resize_w : 320 * size.scale);
+    EXPECT_EQ(wp.h, size.resize_h > 0 ? size.resize_h : 240 * size.scale);
+    EXPECT_EQ(r.h, SCREEN_HEIGHT * n) << size.lines;
+    EXPECT_LE(std::abs(3 * r.w - 4 * r.h), 2) << size.lines << ": " << r.w << " x " << r.h;
+    EXPECT_EQ(n, size.lines);
+    // Every picture line is n window lines alike; outside the picture all is black.
+    int runs_broken = 0, lit_outside = 0;
+    for (int y = 0; y < wp.h; ++y)
+      for (int x = 0; x < wp.w; ++x) {
+        const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        if (!inside) {
+          lit_outside += wp.at(x, y) != 0;
+          continue;
+        }
+        const int first = r.y + (y - r.y) / n * n;
+        runs_broken += wp.at(x, y) != wp.at(x, first);
+      }
+    EXPECT_EQ(runs_broken, 0) << size.lines;
+    EXPECT_EQ(lit_outside, 0) << size.lines;
+    // Sharp columns: every pixel in the picture is a colour of the picture, none blended.
+    const Picture shown = downscale(wp, r);
+    const Match m = best_headless_match(shown, reference_dir(), {}, 1, periods_since_start() + 1, 1);
+    EXPECT_GT(m.likeness, 0.98) << size.lines;
+    std::vector<uint32_t> colours(shown.begin(), shown.end());
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    int blended = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) blended += !std::binary_search(colours.begin(), colours.end(), wp.at(x, y));
+    EXPECT_EQ(blended, 0) << size.lines;
+    EXPECT_EQ(end_by_close(w), 0);
+  }
+}
+
+TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
+  start({"--scale", "16"}, false);
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(server->display, w, &a);
+  // The screen is 1280 x 1024; nine tenths of it hold 3 x 320 by 240.
+  EXPECT_EQ(a.width, 960);
+  EXPECT_EQ(a.height, 720);
+  EXPECT_EQ(end_by_close(w), 0);
+  EXPECT_EQ(read_text(dir / "err.txt"),
+            "vormix: --scale 16 is too large for the screen (1280 x 1024); using 3, the largest that fits\n");
+}
+
 TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   const fs::path d = fs::temp_directory_path() / ("vormix-nodisplay-" + std::to_string(::getpid()));
   fs::create_directories(d);
@@ -572,7 +821,18 @@ TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   c.start({VORMIX_BINARY, "--dir", d.string()},
           {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
   EXPECT_EQ(c.wait(20000).value_or(-1), 1);
-  EXPECT_NE(read_text(d / "err").find("--headless"), std::string::npos) << read_text(d / "err");
+  const std::string unreachable = read_text(d / "err");
+  EXPECT_NE(unreachable.find("--headless"), std::string::npos) << unreachable;
+  EXPECT_EQ(std::count(unreachable.begin(), unreachable.end(), '\n'), 1) << unreachable;
+  // Nor do the libraries underneath speak up when the desktop's runtime directory is missing.
+  c = Child{};
+  c.start({VORMIX_BINARY, "--dir", d.string()},
+          {"DISPLAY=:9999", "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"},
+          d / "out", d / "err");
+  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  const std::string bare = read_text(d / "err");
+  EXPECT_EQ(std::count(bare.begin(), bare.end(), '\n'), 1) << bare;
+  EXPECT_NE(bare.find("--headless"), std::string::npos) << bare;
   fs::remove_all(d);
 }
 

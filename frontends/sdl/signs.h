@@ -1,0 +1,23 @@
+// What the window draws over the picture, never into the game's display memory (so screenshots
+// and replays never show it): the pause sign and a short note such as the volume, in the
+// picture's own pixels and the game's font, enlarged with it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vormix::frontend {
+
+struct Signs {
+  std::string pause_hint;  // not empty: "PAUSED" in the middle, this line below it
+  std::string note;        // not empty: one line near the top
+  bool operator==(const Signs&) const = default;
+};
+
+// A sign pixel in the layer: its colour with this bit set; 0 lets the picture through.
+inline constexpr uint32_t SIGN_PIXEL = 0x01000000;
+
+// The signs as a 320 x 200 layer.
+void draw_signs(const Signs& signs, std::vector<uint32_t>& layer);
+
+}  // namespace vormix::frontend

@@ -1,0 +1,137 @@
+#include "sdl/key_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sdl/key_map.h"
+
+namespace vormix::frontend {
+namespace {
+
+SDL_Keysym key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
+  SDL_Keysym k{};
+  k.scancode = sc;
+  k.sym = sym;
+  k.mod = mod;
+  return k;
+}
+
+KeyBindings bindings_from(const std::vector<KeySetting>& file, std::vector<std::string>& problems) {
+  Options o;
+  o.settings_path = "vormix.conf";
+  o.key_settings = file;
+  return resolve_key_bindings(o, problems);
+}
+
+// What the game gets for a key press, as the window hands it on: a bound game input's own PC
+// key, an unbound key as itself; -1 for a host command or nothing.
+int scan_for(const KeyBindings& b, const SDL_Keysym& k) {
+  if (const auto action = bound_action(b, k)) {
+    const auto stroke = game_keystroke(*action);
+    return stroke ? stroke->scan : -1;
+  }
+  const auto stroke = pc_keystroke(k);
+  return stroke ? stroke->scan : -1;
+}
+
+TEST(KeyBindings, TheDefaultsAreTodaysKeys) {
+  std::vector<std::string> problems;
+  const KeyBindings b = bindings_from({}, problems);
+  EXPECT_TRUE(problems.empty());
+  struct Case {
+    const char* name;
+    SDL_Keysym key;
+    std::optional<KeyAction> action;
+  };
+  const std::vector<Case> cases = {
+      {"up", key(SDL_SCANCODE_UP, SDLK_UP), KeyAction::up},
+      {"keypad 8", key(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), KeyAction::up},
+      {"w", key(SDL_SCANCODE_W, SDLK_w), KeyAction::up},
+      {"shift+a", key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), KeyAction::left},
+      {"a where US has q", key(SDL_SCANCODE_Q, SDLK_a), KeyAction::left},
+      {"ctrl+w is no direction", key(SDL_SCANCODE_W, SDLK_w, KMOD_LCTRL), std::nullopt},
+      {"keypad 2", key(SDL_SCANCODE_KP_2, SDLK_KP_2), KeyAction::down},
+      {"d", key(SDL_SCANCODE_D, SDLK_d), KeyAction::right},
+      {"1", key(SDL_SCANCODE_1, SDLK_1), KeyAction::one},
+      {"1 on a layout where it types &", key(SDL_SCANCODE_1, SDLK_AMPERSAND), KeyAction::one},
+      {"q", key(SDL_SCANCODE_Q, SDLK_q), KeyAction::quit},
+      {"q where US has a", key(SDL_SCANCODE_A, SDLK_q), KeyAction::quit},
+      {"ctrl+c", key(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), KeyAction::brk},
+      {"ctrl+pause", key(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL), KeyAction::brk},
+      {"c alone", key(SDL_SCANCODE_C, SDLK_c), std::nullopt},
+      {"ctrl+v", key(SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL), std::nullopt},
+      {"pause", key(SDL_SCANCODE_PAUSE, SDLK_PAUSE), KeyAction::pause},
+      {"f11", key(SDL_SCANCODE_F11, SDLK_F11), KeyAction::fullscreen},
+      {"alt+enter", key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), KeyAction::fullscreen},
+      {"alt+keypad enter", key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT), KeyAction::fullscreen},
+      {"enter alone", key(SDL_SCANCODE_RETURN, SDLK_RETURN), std::nullopt},
+      {"f12", key(SDL_SCANCODE_F12, SDLK_F12), KeyAction::screenshot},
+      {"f8", key(SDL_SCANCODE_F8, SDLK_F8), KeyAction::mute},
+      {"f9", key(SDL_SCANCODE_F9, SDLK_F9), KeyAction::volume_down},
+      {"f10", key(SDL_SCANCODE_F10, SDLK_F10), KeyAction::volume_up},
+      {"f1 goes to the game", key(SDL_SCANCODE_F1, SDLK_F1), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bound_action(b, c.key), c.action) << c.name;
+}
+
+TEST(KeyBindings, ABoundKeyGivesTheGameThatInputsOwnPcKey) {
+  std::vector<std::string> problems;
+  const KeyBindings b = bindings_from({{"up", "I", 3}, {"quit", "Escape", 4}, {"one", "Keypad Enter", 5}}, problems);
+  ASSERT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(scan_for(b, key(SDL_SCANCODE_I, SDLK_i)), 0x48);
+  const auto quit = game_keystroke(*bound_action(b, key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)));
+  EXPECT_EQ(quit->scan, 0x10);
+  EXPECT_EQ(quit->ch, 'q');
+  const auto one = game_keystroke(*bound_action(b, key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)));
+  EXPECT_EQ(one->ch, '1');
+  // The keys up had by default are its no more: W is a letter again; the real cursor key stays
+  // what it is on the PC.
+  EXPECT_EQ(scan_for(b, key(SDL_SCANCODE_W, SDLK_w)), 0x11);
+  EXPECT_EQ(scan_for(b, key(SDL_SCANCODE_UP, SDLK_UP)), 0x48);
+  // Inputs the file leaves alone keep their defaults.
+  EXPECT_EQ(scan_for(b, key(SDL_SCANCODE_A, SDLK_a)), 0x4B);
+}
+
+TEST(KeyBindings, ABadNameOrAKeyBoundTwiceIsOneLineAndThatBindingIsLeftOut) {
+  std::vector<std::string> problems;
+  const KeyBindings b = bindings_from({{"up", "I, Nokey", 3},
+                                       {"down", "K, I", 4},
+                                       {"sideways", "J", 5},
+                                       {"pause", "P", 6},
+                                       {"left", "F12", 7}},
+                                      problems);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0], "vormix.conf:3: up: \"Nokey\" names no key; that binding is ignored");
+  EXPECT_EQ(problems[1], "vormix.conf:4: down: I is bound to up already; that binding is ignored");
+  EXPECT_EQ(problems[2], "vormix.conf:5: no input \"sideways\" to bind in [keys]; ignored");
+  EXPECT_EQ(bound_action(b, key(SDL_SCANCODE_I, SDLK_i)), KeyAction::up);
+  EXPECT_EQ(bound_action(b, key(SDL_SCANCODE_K, SDLK_k)), KeyAction::down);
+  // A key the file binds is taken from the default that had it, without a word.
+  EXPECT_EQ(bound_action(b, key(SDL_SCANCODE_F12, SDLK_F12)), KeyAction::left);
+  EXPECT_EQ(first_key_name(b, KeyAction::pause), "P");
+  EXPECT_EQ(first_key_name(b, KeyAction::screenshot), "");
+}
+
+TEST(KeyChord, NamesReadBackAsTheyAreWritten) {
+  for (const char* name : {"Up", "Keypad 8", "W", "Ctrl+C", "Alt+Return", "Ctrl+Alt+Delete", "Shift+F9", "Comma",
+                           "Keypad Enter", "1", "Escape"}) {
+    const auto chord = parse_chord(name);
+    ASSERT_TRUE(chord.has_value()) << name;
+    EXPECT_EQ(chord_name(*chord), name);
+  }
+  EXPECT_EQ(chord_name(*parse_chord("ctrl+c")), "Ctrl+C");
+  EXPECT_EQ(chord_name(*parse_chord("  keypad 8 ")), "Keypad 8");
+  for (const char* bad : {"", "Ctrl+", "Nokey", "Keypad 99"}) EXPECT_FALSE(parse_chord(bad).has_value()) << bad;
+  // Every default written out reads back the same.
+  std::vector<std::string> problems;
+  const KeyBindings b = bindings_from({}, problems);
+  const std::string text = key_bindings_text(b);
+  EXPECT_NE(text.find("up = Up, Keypad 8, W\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("fullscreen = F11, Alt+Return, Alt+Keypad Enter\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("volume_up = F10\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vormix::frontend
