@@ -55,11 +55,14 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                          "also the sound's delay from a speaker change to the device)");
   std::string aspect = "4:3";
   bool keep_running = false;
-  app.add_option("--scale", options.scale, "window: N times the picture's size (default: as large as fits the screen)")
+  app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
+                                           "as large as fits the screen)")
       ->type_name("N")
       ->check(CLI::Range(1, 16));
   app.add_flag("--fullscreen", options.fullscreen, "window: start in desktop fullscreen (Alt+Enter or F11 toggle it)");
-  app.add_flag("--integer-scale", options.integer_scale, "window: enlarge every pixel by whole numbers only");
+  app.add_flag("--integer-scale", options.integer_scale,
+               "window: every picture line the same whole number of screen lines (4:3: the picture 4:3 of that "
+               "height, its columns drawn sharp; square: the columns whole too)");
   app.add_option("--aspect", aspect, "window: 4:3 shows 320x200 stretched to a 4:3 screen as a monitor did; square "
                                      "keeps the pixels square")
       ->type_name("4:3|square")

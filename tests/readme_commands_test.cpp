@@ -1,0 +1,152 @@
+// The README's commands: each is run as written, here or by CI, or named below with the reason
+// it is not; a command added to the README must be put in one of these places.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SOURCE = fs::path(VORMIX_TEST_DATA).parent_path();
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// The commands of the README's ```sh blocks: comments after them dropped, continued lines joined.
+std::vector<std::string> readme_commands() {
+  std::vector<std::string> commands;
+  std::istringstream in(read_text(SOURCE / "README.md"));
+  std::string line, pending;
+  bool in_block = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block && line == "```sh";
+      continue;
+    }
+    if (!in_block) continue;
+    const size_t comment = line.find(" #");
+    if (comment != std::string::npos) line = line.substr(0, comment);
+    line = trim(line);
+    if (!line.empty() && line.back() == '\\') {
+      pending += trim(line.substr(0, line.size() - 1)) + " ";
+      continue;
+    }
+    line = pending + line;
+    pending.clear();
+    if (!line.empty()) commands.push_back(line);
+  }
+  return commands;
+}
+
+constexpr const char* HEADLESS_EXAMPLE =
+    "build/release/vormix --headless --seed 7 --keys 120:1,400:left --frames 600 --screenshot end.png";
+
+// Commands CI runs as written: .ci/run holds them.
+const std::vector<std::string> RUN_BY_CI = {"scripts/test.sh"};
+
+// Commands run neither here nor by CI, and why.
+struct Unrun {
+  const char* command;
+  const char* why;
+};
+const std::vector<Unrun> NOT_RUN = {
+    {"scripts/play.sh", "opens the window until the player closes it; the window tests run the same program"},
+    {"cmake --preset release && cmake --build --preset release", "scripts/test.sh does the same, with -j"},
+    {"cmake --install build/release --prefix ~/.local", "installs into the home directory"},
+    {"cmake --preset web && cmake --build --preset web", "frontends/web/test/run.sh does the same, with -j"},
+    {"python3 -m http.server -d build/web/site 8000", "serves until stopped"},
+    {"tests/replays/rerecord.sh", "rewrites the golden replays"},
+    {"cmake --preset bench && cmake --build --preset bench && build/bench/bench/vormix_bench",
+     "minutes of measuring, not a check"},
+    {"cmake -S . -B build/soak-release -DCMAKE_BUILD_TYPE=Release -DVORMIX_SDL=OFF -DVORMIX_TESTS=OFF",
+     "the long soak's build; the suite runs a short soak"},
+    {"cmake --build build/soak-release --target soak", "the long soak's build"},
+    {"build/soak-release/soak --seed 1 --periods 10000000 --opening tests/replays/level_13.vrp --opening "
+     "tests/replays/two_players.vrp",
+     "hours of play"},
+};
+
+TEST(ReadmeCommands, EachIsRunHereOrByCiOrSaysWhyNot) {
+  const std::vector<std::string> commands = readme_commands();
+  ASSERT_FALSE(commands.empty());
+  const std::string ci = read_text(SOURCE / ".ci" / "run");
+  for (const std::string& c : RUN_BY_CI) EXPECT_NE(ci.find("\n" + c + "\n"), std::string::npos) << c;
+  for (const std::string& c : commands) {
+    bool known = c == HEADLESS_EXAMPLE || std::find(RUN_BY_CI.begin(), RUN_BY_CI.end(), c) != RUN_BY_CI.end();
+    for (const Unrun& u : NOT_RUN) known = known || c == u.command;
+    EXPECT_TRUE(known) << "a README command no test runs: " << c;
+  }
+  for (const Unrun& u : NOT_RUN)
+    EXPECT_NE(std::find(commands.begin(), commands.end(), u.command), commands.end()) << "no more in the README: "
+                                                                                       << u.command;
+}
+
+// The README's headless example, as written, with the program just built in place of
+// build/release/vormix, in a directory and a user data directory of its own.
+TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
+  const std::vector<std::string> commands = readme_commands();
+  ASSERT_NE(std::find(commands.begin(), commands.end(), HEADLESS_EXAMPLE), commands.end());
+  const fs::path dir = fs::temp_directory_path() / ("vormix-readme-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string command = HEADLESS_EXAMPLE;
+  command.replace(0, std::string("build/release/vormix").size(), VORMIX_BINARY);
+  const auto run = [&](const std::string& c) {
+    const std::string shell = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() + "/data' XDG_CONFIG_HOME='" +
+                              dir.string() + "/config' timeout 120 " + c + " > out.txt 2> err.txt";
+    return std::system(shell.c_str());
+  };
+  ASSERT_EQ(run(command), 0) << "it must end by itself; stderr: " << read_text(dir / "err.txt");
+  EXPECT_EQ(read_text(dir / "err.txt"), "");
+  // The closing notice, naming the directory that keeps the score.
+  const std::string out = read_text(dir / "out.txt");
+  EXPECT_NE(out.find("THANK YOU FOR PLAYING VORMIX MAN"), std::string::npos) << out;
+  EXPECT_NE(out.find((dir / "data" / "vormix-man").string()), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir / "data" / "vormix-man" / "VORMIX.EXE"));
+
+  // end.png: the maze in play, in the game's colours.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, (dir / "end.png").c_str()), 0);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 200u);
+  std::vector<uint32_t> colours;
+  size_t lit = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const uint32_t c = static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    lit += c != 0;
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  }
+  EXPECT_GT(lit, 320u * 200u / 10) << "a picture, not a black screen";
+  EXPECT_GE(colours.size(), 5u);
+
+  // What it says happens: the same run with a state dump shows a game in which the hero went left
+  // and ate.
+  ASSERT_EQ(run(command + " --dump-state end.json"), 0);
+  const auto state = nlohmann::json::parse(read_text(dir / "end.json"));
+  EXPECT_EQ(state["phase"], "game");
+  EXPECT_EQ(state["actors"][4]["heading"].get<int>(), 3);
+  EXPECT_GT(state["score"].get<int>(), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
