@@ -473,7 +473,12 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
 
   const Outcome play = vormix_run("--headless --play " + vrp, dir);
   EXPECT_EQ(play.status, 0) << play.err;
-  EXPECT_EQ(play.out, rec.out) << "the same closing notice";
+  // The same closing notice, but for where the best score went: a replay keeps none.
+  const size_t kept = rec.out.find("   Your best score is kept in VORMIX.EXE in");
+  const size_t not_kept = play.out.find("   The best score of a replay is not kept");
+  ASSERT_NE(kept, std::string::npos) << rec.out;
+  ASSERT_NE(not_kept, std::string::npos) << play.out;
+  EXPECT_EQ(play.out.substr(0, not_kept), rec.out.substr(0, kept));
 
   struct Case {
     const char* what;

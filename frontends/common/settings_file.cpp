@@ -201,7 +201,7 @@ std::string settings_text(const Options& o) {
   t += std::string("mute = ") + yes_no(o.mute) + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
   t += "\n[game]\n";
-  t += "dir = " + o.dir.value_or("") + "\n";
+  t += o.dir ? "dir = " + *o.dir + "\n" : "dir =\n";
   return t;
 }
 

@@ -83,7 +83,8 @@ extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 // The settings the player changed in the window go back into the settings file.
 void write_back(const Options& options, const WindowHost& host, const Screen& screen) {
   std::vector<std::pair<std::string, std::string>> changes;
-  if (screen_fullscreen(screen) != options.fullscreen) changes.emplace_back("fullscreen", screen_fullscreen(screen) ? "true" : "false");
+  const bool fullscreen = screen_fullscreen(screen);
+  if (fullscreen != options.fullscreen) changes.emplace_back("fullscreen", fullscreen ? "true" : "false");
   if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
   if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
   if (changes.empty() || options.settings_path.empty()) return;
