@@ -218,8 +218,7 @@ void screen_redraw(Screen& s) {
 
 void screen_toggle_fullscreen(Screen& s) {
   if (s.window == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(s.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(s.window, screen_fullscreen(s) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   screen_redraw(s);
 }
 
