@@ -636,7 +636,7 @@ TEST_F(WindowRun, TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero) {
   focus(server->display, w);
   pause_ms(2500);  // past the start pause
   send_key(server->display, XK_j);
-  pause_ms(2000);
+  pause_ms(3000);
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
   EXPECT_EQ(read_text(dir / "err.txt"), "");
   const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
@@ -655,10 +655,14 @@ TEST_F(WindowRun, FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose) 
   pause_ms(500);
   send_key(server->display, XK_F9);
   send_key(server->display, XK_F9);
-  pause_ms(300);
-  // The note of the new volume is on the picture, not in the game's.
-  const Picture shown = grab(server->display, w);
-  EXPECT_GT(sign_shown(shown, Signs{"", "VOLUME 80%"}), 0.95);
+  pause_ms(200);
+  // The note of the new volume stands over the picture for a second.
+  double note = 0;
+  for (int i = 0; i < 10 && note < 0.95; ++i, pause_ms(50))
+    note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "VOLUME 80%"}));
+  EXPECT_GT(note, 0.95);
+  pause_ms(1500);
+  EXPECT_LT(sign_shown(grab(server->display, w), Signs{"", "VOLUME 80%"}), 0.5) << "the note has gone";
   send_key(server->display, XK_F11);
   pause_ms(300);
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
