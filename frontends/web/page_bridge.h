@@ -42,6 +42,9 @@ void vormix_present(const uint8_t* rgba, int32_t width, int32_t height);
 void vormix_sound(const PageSound* changes, int32_t count);
 int32_t vormix_storage_load(const char* directory);  // 1 loaded, 0 nothing stored, -1 refused
 void vormix_storage_save(const char* directory);
-void vormix_run_ended(double retrace, const char* hash, int32_t how, const char* error);
+// `recording`: the replay of a live run (empty for a replay); `screen`: the text screen left
+// behind, as text (empty when the picture is the graphics mode's).
+void vormix_run_ended(double retrace, const char* hash, int32_t how, const char* error, const char* recording,
+                      const char* screen);
 
 }
