@@ -1,6 +1,7 @@
 // The page around the WebAssembly program: the canvas, the clock that paces the machine by
-// animation frames, keyboard, gamepad and touch input, the speaker through WebAudio, and the
-// DOS directory's VORMIX.EXE in localStorage. window.vormix is the page's interface for tests.
+// animation frames, keyboard, gamepad and touch input, the speaker's changes (played by
+// page_sound.js), and the DOS directory's VORMIX.EXE in localStorage. window.vormix is the
+// page's interface for tests.
 'use strict';
 
 const PIT_HZ = 1193182;
@@ -11,10 +12,6 @@ const PERIOD_MS = 1000 / 60;
 const PHASE_CYCLES = (PERIOD_MS / 2) * CYCLES_PER_MS;
 // A longer gap between animation frames (a hidden tab, a stalled browser) is skipped over.
 const GAP_MS = 100;
-// Speaker changes sound this long after their moment on the clock: a change is known at most
-// one display period after it, and the audio thread needs a few milliseconds more.
-const SOUND_LEAD_MS = 22;
-const SOUND_GAIN = 0.15;
 const STORAGE_KEY = 'vormix-man/VORMIX.EXE';
 const PHASE_TITLE = 1;
 const RUN_STOPPED = 1;
@@ -121,81 +118,10 @@ function yieldBriefly(wakeUp) {
 
 // ---- Sound ---------------------------------------------------------------------------------
 
-const sound = { context: null, gain: null, oscillator: null, waves: new Map(), latency: [], offset: null, offsetAt: 0 };
-
-function startSound() {
-  if (sound.context) {
-    if (sound.context.state === 'suspended') sound.context.resume();
-    return;
-  }
-  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextClass) return;
-  sound.context = new AudioContextClass({ latencyHint: 'interactive' });
-  sound.gain = sound.context.createGain();
-  sound.gain.gain.value = SOUND_GAIN;
-  sound.gain.connect(sound.context.destination);
-  sound.context.resume();
-}
-
-// A hidden tab's machine stands still: so does its sound, the note of the moment included.
-function pauseSound(paused) {
-  const c = sound.context;
-  if (!c) return;
-  if (paused) {
-    c.suspend();
-  } else {
-    sound.offset = null;
-    c.resume();
-  }
-}
-
-// A square wave of the divisor's frequency made of its odd harmonics below the Nyquist
-// frequency: no aliasing, however high the note.
-function squareWave(divisor) {
-  let wave = sound.waves.get(divisor);
-  if (wave) return wave;
-  const frequency = PIT_HZ / (divisor || 65536);
-  const harmonics = Math.max(1, Math.floor(sound.context.sampleRate / 2 / frequency));
-  const real = new Float32Array(harmonics + 1);
-  const imag = new Float32Array(harmonics + 1);
-  for (let n = 1; n <= harmonics; n += 2) imag[n] = 4 / (Math.PI * n);
-  wave = sound.context.createPeriodicWave(real, imag);
-  sound.waves.set(divisor, wave);
-  return wave;
-}
-
-// The audio context's time at performance time `ms`. The context clock moves in steps of its
-// render quantum; the latest pairing of the two clocks that is furthest ahead is the truest.
-function contextTimeAt(ms) {
-  const now = performance.now();
-  const offset = sound.context.currentTime - now / 1000;
-  if (sound.offset === null || offset > sound.offset || now - sound.offsetAt > 2000) {
-    sound.offset = offset;
-    sound.offsetAt = now;
-  }
-  return ms / 1000 + sound.offset;
-}
-
+// The speaker is page_sound.js's; here its changes get the moments they are due on the clock.
 function playSound(changes) {
-  const c = sound.context;
-  if (!c || c.state !== 'running' || clock.baseMs === null) return;
-  for (const change of changes) {
-    const dueMs = dueMsOf(change.cycles);
-    const wanted = contextTimeAt(dueMs + SOUND_LEAD_MS);
-    const when = Math.max(wanted, c.currentTime);
-    // From the change's moment on the clock to its first sample entering the audio graph.
-    if (sound.latency.length < 10000) sound.latency.push(SOUND_LEAD_MS + (when - wanted) * 1000);
-    if (sound.oscillator) {
-      sound.oscillator.stop(when);
-      sound.oscillator = null;
-    }
-    const frequency = PIT_HZ / (change.divisor || 65536);
-    if (!change.on || frequency >= c.sampleRate / 2) continue;
-    const oscillator = new OscillatorNode(c, { frequency, periodicWave: squareWave(change.divisor) });
-    oscillator.connect(sound.gain);
-    oscillator.start(when);
-    sound.oscillator = oscillator;
-  }
+  if (clock.baseMs === null) return;
+  pageSound.play(changes.map((c) => ({ dueMs: dueMsOf(c.cycles), on: c.on, divisor: c.divisor })));
 }
 
 // ---- Input ---------------------------------------------------------------------------------
@@ -272,7 +198,7 @@ function sendKey(stroke) {
 }
 
 window.addEventListener('keydown', (e) => {
-  startSound();
+  pageSound.start();
   if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
   const stroke = keyStroke(e);
   if (stroke === null) return;
@@ -313,7 +239,7 @@ function pollGamepad() {
   for (const [button, stroke] of PAD_KEYS) {
     const down = gamepad.buttons[button] && gamepad.buttons[button].pressed;
     if (down && !pad.pressed.has(button)) {
-      startSound();
+      pageSound.start();
       if (!restartOnInput()) sendKey(stroke);
     }
     if (down) pad.pressed.add(button);
@@ -335,7 +261,7 @@ const SWIPE_PX = 24;
 let swipe = null;
 
 canvas.addEventListener('touchstart', (e) => {
-  startSound();
+  pageSound.start();
   const t = e.changedTouches[0];
   swipe = { x: t.clientX, y: t.clientY };
   restartOnInput();
@@ -362,12 +288,12 @@ for (const button of touchKeys.querySelectorAll('button')) {
   const stroke = [{ 0x31: 0x02, 0x32: 0x03, 0x71: 0x10 }[ch], ch];
   button.addEventListener('pointerdown', (e) => {
     e.preventDefault();
-    startSound();
+    pageSound.start();
     if (!restartOnInput()) sendKey(stroke);
   });
 }
 canvas.addEventListener('pointerdown', () => {
-  startSound();
+  pageSound.start();
   restartOnInput();
 });
 
@@ -415,7 +341,8 @@ function keepBest() {
 }
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') keepBest();
-  pauseSound(document.visibilityState === 'hidden');
+  if (document.visibilityState === 'hidden') pageSound.pause('hidden');
+  else pageSound.resume('hidden');
 });
 window.addEventListener('pagehide', keepBest);
 
@@ -578,21 +505,7 @@ window.vormix = {
   firstTitlePictureMs: () => firstTitlePictureMs,
   resetPacing: () => { pacing.frames = []; },
   pacing: pacingReport,
-  soundLatency: () => {
-    const l = sound.latency;
-    const c = sound.context;
-    const sorted = l.slice().sort((a, b) => a - b);
-    return {
-      changes: l.length,
-      meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
-      medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
-      p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,
-      maxMs: sorted[sorted.length - 1] || 0,
-      baseLatencyMs: c ? (c.baseLatency || 0) * 1000 : null,
-      outputLatencyMs: c ? (c.outputLatency || 0) * 1000 : null,
-      state: c ? c.state : 'none',
-    };
-  },
+  soundLatency: () => pageSound.latency(),
 };
 
 var Module = {
