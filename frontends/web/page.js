@@ -1,8 +1,8 @@
 // The page around the WebAssembly program: the canvas, the clock that paces the machine by
 // animation frames (with pause, and the speed of a replay), keyboard and gamepad input, the
-// speaker through WebAudio, the DOS directory's VORMIX.EXE in localStorage, and the loading of
-// the program. window.vormix is the page's interface for tests. Touch input is page_touch.js's,
-// shared games page_share.js's.
+// speaker's changes (played by page_sound.js), the DOS directory's VORMIX.EXE in localStorage,
+// and the loading of the program. window.vormix is the page's interface for tests. Touch input
+// is page_touch.js's, shared games page_share.js's.
 'use strict';
 
 const PIT_HZ = 1193182;
@@ -13,10 +13,6 @@ const PERIOD_MS = 1000 / 60;
 const PHASE_CYCLES = (PERIOD_MS / 2) * CYCLES_PER_MS;
 // A longer gap between animation frames (a hidden tab, a stalled browser) is skipped over.
 const GAP_MS = 100;
-// Speaker changes sound this long after their moment on the clock: a change is known at most
-// one display period after it, and the audio thread needs a few milliseconds more.
-const SOUND_LEAD_MS = 22;
-const SOUND_GAIN = 0.15;
 const STORAGE_KEY = 'vormix-man/VORMIX.EXE';
 const PHASE_TITLE = 1;
 const RUN_STOPPED = 1;
@@ -168,103 +164,20 @@ pauseButton.addEventListener('click', () => setPaused(!pause.on));
 
 // ---- Sound ---------------------------------------------------------------------------------
 
-const sound = { context: null, gain: null, oscillator: null, waves: new Map(), latency: [], offset: null, offsetAt: 0 };
-
-function startSound() {
-  if (sound.context) {
-    if (sound.context.state === 'suspended') sound.context.resume();
-    return;
-  }
-  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextClass) return;
-  sound.context = new AudioContextClass({ latencyHint: 'interactive' });
-  sound.gain = sound.context.createGain();
-  sound.gain.gain.value = soundGain();
-  sound.gain.connect(sound.context.destination);
-  sound.context.resume();
-}
-
-// A hidden tab's machine stands still: so does its sound, the note of the moment included.
-function pauseSound(paused) {
-  const c = sound.context;
-  if (!c) return;
-  if (paused) {
-    c.suspend();
-  } else {
-    sound.offset = null;
-    c.resume();
-  }
-}
-
-// A square wave of the divisor's frequency made of its odd harmonics below the Nyquist
-// frequency: no aliasing, however high the note.
-function squareWave(divisor) {
-  let wave = sound.waves.get(divisor);
-  if (wave) return wave;
-  const frequency = PIT_HZ / (divisor || 65536);
-  const harmonics = Math.max(1, Math.floor(sound.context.sampleRate / 2 / frequency));
-  const real = new Float32Array(harmonics + 1);
-  const imag = new Float32Array(harmonics + 1);
-  for (let n = 1; n <= harmonics; n += 2) imag[n] = 4 / (Math.PI * n);
-  wave = sound.context.createPeriodicWave(real, imag);
-  sound.waves.set(divisor, wave);
-  return wave;
-}
-
-// The audio context's time at performance time `ms`. The context clock moves in steps of its
-// render quantum; the latest pairing of the two clocks that is furthest ahead is the truest.
-function contextTimeAt(ms) {
-  const now = performance.now();
-  const offset = sound.context.currentTime - now / 1000;
-  if (sound.offset === null || offset > sound.offset || now - sound.offsetAt > 2000) {
-    sound.offset = offset;
-    sound.offsetAt = now;
-  }
-  return ms / 1000 + sound.offset;
-}
-
+// The speaker is page_sound.js's; here its changes get the moments they are due on the clock.
 function playSound(changes) {
-  const c = sound.context;
-  if (!c || c.state !== 'running' || clock.baseMs === null) return;
-  for (const change of changes) {
-    const dueMs = dueMsOf(change.cycles);
-    const wanted = contextTimeAt(dueMs + SOUND_LEAD_MS);
-    const when = Math.max(wanted, c.currentTime);
-    // From the change's moment on the clock to its first sample entering the audio graph.
-    if (sound.latency.length < 10000) sound.latency.push(SOUND_LEAD_MS + (when - wanted) * 1000);
-    if (sound.oscillator) {
-      sound.oscillator.stop(when);
-      sound.oscillator = null;
-    }
-    const frequency = PIT_HZ / (change.divisor || 65536);
-    if (!change.on || frequency >= c.sampleRate / 2) continue;
-    const oscillator = new OscillatorNode(c, { frequency, periodicWave: squareWave(change.divisor) });
-    oscillator.connect(sound.gain);
-    oscillator.start(when);
-    sound.oscillator = oscillator;
-  }
+  if (clock.baseMs === null) return;
+  pageSound.play(changes.map((c) => ({ dueMs: dueMsOf(c.cycles), on: c.on, divisor: c.divisor })));
 }
 
-// The sound's controls, kept in the settings: volume 0..1 and mute, and the pause that a hidden
-// tab or the player asks for.
-const soundLevel = { volume: settings.volume, muted: settings.muted };
-
-function soundGain() {
-  return soundLevel.muted ? 0 : SOUND_GAIN * soundLevel.volume;
-}
-
-function setVolume(volume) {
-  soundLevel.volume = volume;
-  if (sound.gain) sound.gain.gain.value = soundGain();
-}
-
-function setMuted(muted) {
-  soundLevel.muted = muted;
-  if (sound.gain) sound.gain.gain.value = soundGain();
-}
+// The sound's controls, kept in the settings, and its pause while the player or a hidden tab
+// holds the machine.
+pageSound.setVolume(settings.volume);
+pageSound.setMuted(settings.muted);
 
 function soundPaused() {
-  pauseSound(pause.on || document.visibilityState === 'hidden');
+  if (pause.on) pageSound.pause('user');
+  else pageSound.resume('user');
 }
 
 const muteButton = document.getElementById('mute');
@@ -278,12 +191,12 @@ function showSoundSettings() {
 showSoundSettings();
 muteButton.addEventListener('click', () => {
   changeSettings({ muted: !settings.muted });
-  setMuted(settings.muted);
+  pageSound.setMuted(settings.muted);
   showSoundSettings();
 });
 volumeSlider.addEventListener('input', () => {
   changeSettings({ volume: Number(volumeSlider.value) / 100 });
-  setVolume(settings.volume);
+  pageSound.setVolume(settings.volume);
 });
 
 // ---- Input ---------------------------------------------------------------------------------
@@ -360,7 +273,7 @@ function sendKey(stroke) {
 }
 
 window.addEventListener('keydown', (e) => {
-  startSound();
+  pageSound.start();
   if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
   if (e.target instanceof HTMLInputElement && e.target.type !== 'range') return;
   // P and the Pause key pause the machine and go on; the game never sees them.
@@ -409,7 +322,7 @@ function pollGamepad() {
   for (const [button, stroke] of PAD_KEYS) {
     const down = gamepad.buttons[button] && gamepad.buttons[button].pressed;
     if (down && !pad.pressed.has(button)) {
-      startSound();
+      pageSound.start();
       if (!restartOnInput()) sendKey(stroke);
     }
     if (down) pad.pressed.add(button);
@@ -470,7 +383,8 @@ function keepBest() {
 }
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') keepBest();
-  soundPaused();
+  if (document.visibilityState === 'hidden') pageSound.pause('hidden');
+  else pageSound.resume('hidden');
 });
 window.addEventListener('pagehide', keepBest);
 
@@ -588,7 +502,7 @@ function showClosingText(screen) {
   closingText.hidden = !closingScreen || frame.clientWidth >= LEGIBLE_TEXT_WIDTH;
 }
 closingText.addEventListener('click', () => {
-  startSound();
+  pageSound.start();
   restartOnInput();
 });
 
@@ -680,21 +594,7 @@ window.vormix = {
   firstTitlePictureMs: () => firstTitlePictureMs,
   resetPacing: () => { pacing.frames = []; },
   pacing: pacingReport,
-  soundLatency: () => {
-    const l = sound.latency;
-    const c = sound.context;
-    const sorted = l.slice().sort((a, b) => a - b);
-    return {
-      changes: l.length,
-      meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
-      medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
-      p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,
-      maxMs: sorted[sorted.length - 1] || 0,
-      baseLatencyMs: c ? (c.baseLatency || 0) * 1000 : null,
-      outputLatencyMs: c ? (c.outputLatency || 0) * 1000 : null,
-      state: c ? c.state : 'none',
-    };
-  },
+  soundLatency: () => pageSound.latency(),
 };
 
 var Module = {

@@ -25,7 +25,7 @@ function steer(stroke) {
 let swipe = null;
 
 canvas.addEventListener('touchstart', (e) => {
-  startSound();
+  pageSound.start();
   const t = e.changedTouches[0];
   swipe = { x: t.clientX, y: t.clientY };
   restartOnInput();
@@ -46,7 +46,7 @@ canvas.addEventListener('touchmove', (e) => {
 canvas.addEventListener('touchend', () => { swipe = null; });
 
 canvas.addEventListener('pointerdown', () => {
-  startSound();
+  pageSound.start();
   restartOnInput();
 });
 
@@ -76,7 +76,7 @@ function holdPad(direction) {
 
 dpad.addEventListener('pointerdown', (e) => {
   e.preventDefault();
-  startSound();
+  pageSound.start();
   if (restartOnInput()) return;
   dpad.setPointerCapture(e.pointerId);
   holdPad(padDirection(e));
@@ -94,7 +94,7 @@ for (const button of touchKeys.querySelectorAll('button')) {
   const stroke = [{ 0x31: 0x02, 0x32: 0x03, 0x71: 0x10 }[ch], ch];
   button.addEventListener('pointerdown', (e) => {
     e.preventDefault();
-    startSound();
+    pageSound.start();
     if (!restartOnInput()) sendKey(stroke);
   });
 }
