@@ -69,6 +69,19 @@ function fitPicture() {
 }
 new ResizeObserver(fitPicture).observe(document.getElementById('box'));
 
+// The small menu: opened by its button, closed by a choice in it or a press outside it.
+const menuButton = document.getElementById('menu-button');
+const menu = document.getElementById('menu');
+
+function showMenu(open) {
+  menu.hidden = !open;
+  menuButton.setAttribute('aria-expanded', String(open));
+}
+menuButton.addEventListener('click', () => showMenu(menu.hidden));
+menu.addEventListener('click', (e) => { if (e.target.closest('button, a')) showMenu(false); });
+menu.addEventListener('change', () => showMenu(false));
+document.addEventListener('pointerdown', (e) => { if (!menu.hidden && !e.target.closest('#menu-box')) showMenu(false); });
+
 document.getElementById('fullscreen').addEventListener('click', () => {
   const box = document.getElementById('box');
   if (document.fullscreenElement) document.exitFullscreen();
@@ -546,6 +559,10 @@ function status() {
     videoMode: i32[(at >> 2) + 7],
     running: i32[(at >> 2) + 8],
     runs: i32[(at >> 2) + 9],
+    heroX: i32[(at >> 2) + 10],
+    heroY: i32[(at >> 2) + 11],
+    heroDir: i32[(at >> 2) + 12],
+    heroWish: i32[(at >> 2) + 13],
   };
 }
 

@@ -30,6 +30,9 @@ struct PageStatus {
   int32_t video_mode;
   int32_t running;  // 1 while a run is under way
   int32_t run_count;
+  int32_t hero_x, hero_y;  // the hero's place in the play loop
+  int32_t hero_dir;        // the way the hero moves, and the one he will take at the next turn
+  int32_t hero_wish;
 };
 
 // Imports. Those marked "waits" give the browser control until the page resumes the program.

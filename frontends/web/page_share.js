@@ -146,7 +146,7 @@ async function playSharedLink() {
   setSpeed(1);
   showSpeed();
   say('A shared game, played back.');
-  return playReplay(bytes, false);
+  return playReplay(bytes, params.has('fast'));  // ?fast: unpaced, as for ?replay=
 }
 
 window.addEventListener('hashchange', () => {

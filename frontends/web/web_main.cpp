@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* PLAYER_DIRECTORY = "/dos";
 constexpr const char* REPLAY_DIRECTORY = "/replay";
-constexpr const char* RECORDING_FILE = "/recording.vrp";
 
 // How a run ended, as the page is told.
 enum RunEnd : int32_t { ENDED = 0, STOPPED = 1, REPLAY_MATCHED = 2, REPLAY_DIFFERS = 3, REPLAY_REFUSED = 4 };
@@ -117,16 +116,13 @@ void run_once(const PageLaunch& launch) {
       }
     host.input.clear();
   }
-  // A live run is recorded through a host between the machine and the page's.
+  // A live run is recorded, in memory, through a host between the machine and the page's.
   ReplayRecorder recorder;
   RecordingHost recording_host(host, recorder);
-  bool recording = false;
   if (!is_replay) {
-    Options options;
-    options.record = RECORDING_FILE;
     s.seed = seed;
-    recording = begin_recording(recorder, s, options, error);
-    if (recording) m.host = &recording_host;
+    start_recording(recorder, s, dos_args, -1);
+    m.host = &recording_host;
   }
 
   run_program(p, dos_args, seed);
@@ -137,8 +133,10 @@ void run_once(const PageLaunch& launch) {
   current_host = nullptr;
   if (!is_replay) vormix_storage_save(PLAYER_DIRECTORY);
   std::string recorded;
-  if (recording && finish_recording(recorder, s, error)) recorded = format_replay(recorder.replay);
-  error.clear();
+  if (!is_replay) {
+    end_recording(recorder, s);
+    recorded = format_replay(recorder.replay);
+  }
   const uint64_t retrace = platform::machine_retraces(m);
   const uint64_t hash = state_hash(p);
   int32_t how = host.picture_kept ? STOPPED : ENDED;
@@ -211,6 +209,10 @@ EMSCRIPTEN_KEEPALIVE const PageStatus* vormix_status() {
   status.high_score = p.game.high_score;
   status.video_mode = p.machine.ega.video_mode;
   status.running = 1;
+  status.hero_x = p.loop.hero_x;
+  status.hero_y = p.loop.hero_y;
+  status.hero_dir = p.actors.move_dir[4];
+  status.hero_wish = p.actors.wanted_dir;
   return &status;
 }
 
