@@ -541,7 +541,7 @@ function playReplay(text, fast) {
 document.getElementById('replay-file').addEventListener('change', (e) => {
   const file = e.target.files[0];
   if (!file) return;
-  file.arrayBuffer().then((buffer) => playReplay(buffer, false));
+  file.arrayBuffer().then((buffer) => playReplay(buffer, params.has('fast')));
   e.target.value = '';
 });
 

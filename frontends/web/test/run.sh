@@ -11,4 +11,4 @@ if [ -z "${VORMIX_BINARY:-}" ] && [ ! -x build/release/vormix ]; then
 fi
 cd frontends/web/test
 npm ci --no-audit --no-fund --loglevel=error
-node --test page.test.mjs
+node --test page.test.mjs app.test.mjs
