@@ -289,9 +289,9 @@ window.addEventListener('keydown', (e) => {
   pageSound.start();
   if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
   if (e.target instanceof HTMLInputElement && e.target.type !== 'range') return;
-  // P and the Pause key pause the machine and go on; the game never sees them.
+  // P and the Pause key pause the machine and go on; the game never sees them while it runs.
   const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
-  if (plain && (e.code === 'Pause' || e.key === 'p' || e.key === 'P')) {
+  if (plain && (e.code === 'Pause' || e.key === 'p' || e.key === 'P') && status().running) {
     e.preventDefault();
     setPaused(!pause.on);
     return;

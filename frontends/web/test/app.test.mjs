@@ -7,9 +7,8 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import {
-  DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, RUN_ENDED, launchBrowser, launchPersistentBrowser, openPage,
-  playUntilScore,
-  repo, serve, site, status, temporaryDirectory, waitFor, waitForPhase,
+  DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, RUN_ENDED, cachedFiles, launchBrowser,
+  launchPersistentBrowser, openPage, playUntilScore, repo, serve, site, status, temporaryDirectory, waitFor, waitForPhase,
 } from './support.mjs';
 
 const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
@@ -28,12 +27,6 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
-
-// The files the service worker caches, as it names them.
-function cachedFiles() {
-  const text = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).filter((f) => f !== './');
-}
 
 function cacheNames(page) {
   return page.evaluate(() => caches.keys());

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, launchBrowser, openPage,
+  cachedFiles, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, launchBrowser, openPage,
   playUntilScore, repo, runNative, serve, site, status, storedHighScore, temporaryDirectory, waitFor,
   waitForPhase,
 } from './support.mjs';
@@ -383,8 +383,7 @@ describe('replays', () => {
 
 describe('figures', () => {
   test('the whole download, every file the service worker caches, is at most 150 KB gzipped; the single file 200 KB', (t) => {
-    const worker = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"')).filter((f) => f !== './');
+    const files = cachedFiles();
     assert.ok(files.includes('vormix.wasm') && files.includes('index.html'), files.join(' '));
     const gzipped = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
     let total = 0;

@@ -23,6 +23,12 @@ export const REPLAY_DIFFERS = 3;
 export const DIR_UP = 0;
 export const DIR_LEFT = 3;
 
+// The files of the page the service worker caches, as it names them (the page's download).
+export function cachedFiles() {
+  const text = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
+  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).filter((f) => f !== './');
+}
+
 export function findChromium() {
   const names = [process.env.CHROMIUM, 'chromium', 'chromium-browser'].filter(Boolean);
   for (const name of names) {
