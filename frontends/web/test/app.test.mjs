@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import {
-  DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, RUN_ENDED, cachedFiles, launchBrowser,
+  DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_DIFFERS, REPLAY_MATCHED, RUN_ENDED, cachedFiles, launchBrowser,
   launchPersistentBrowser, openPage, playUntilScore, repo, serve, site, status, temporaryDirectory, waitFor, waitForPhase,
 } from './support.mjs';
 
@@ -381,6 +381,22 @@ describe('games shared by a link', () => {
     await waitFor(page, () => vormix.lastEnd()?.how >= 2, undefined, LONG_MS);
     const end = await page.evaluate(() => vormix.lastEnd());
     assert.deepEqual(end, { retrace: game.retrace, hash: game.hash, how: REPLAY_MATCHED, error: '' });
+    await context.close();
+  });
+
+  test('a shared game that does not end in its recorded state is told so', async () => {
+    const game = golden('attract_demo.vrp');
+    const wrong = game.text.replace(game.hash, '0123456789abcdef');
+    const { context, page } = await openPage(browser, `${server.url}?fast`);
+    await waitForPhase(page, PHASE_TITLE);
+    const { link } = await page.evaluate((text) => vormix.shareReplay(text), wrong);
+    const watcher = await context.newPage();
+    await watcher.goto(link);
+    await waitFor(watcher, () => vormix.lastEnd() !== null, undefined, LONG_MS);
+    const end = await watcher.evaluate(() => vormix.lastEnd());
+    assert.equal(end.how, REPLAY_DIFFERS);
+    assert.equal(end.hash, game.hash);
+    assert.match(await watcher.locator('#notice').textContent(), /did not end as recorded: .*0123456789abcdef/);
     await context.close();
   });
 
