@@ -118,7 +118,9 @@ runEvents.addEventListener('launch', () => {
   if (location.hash.startsWith(LINK_PREFIX)) history.replaceState(null, '', pageAddress());
 });
 runEvents.addEventListener('game', () => { shareButton.hidden = !runState.live; });
-runEvents.addEventListener('end', () => { shareButton.hidden = !(runState.recording && replayBar.hidden); });
+runEvents.addEventListener('end', () => {
+  shareButton.hidden = !(runState.recording && runState.sawGame && replayBar.hidden);
+});
 
 // ---- Watching a shared game ----------------------------------------------------------------
 
