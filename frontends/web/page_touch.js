@@ -121,6 +121,7 @@ if (touchScreen) {
   touchKeys.hidden = false;
   if (!settings.hintSeen && hint.hidden) {  // the sign may be telling already that the game cannot load
     hint.dataset.touch = 'shown';
+    if (settings.steering === 'swipes') hint.querySelector('span').firstChild.textContent = 'Swipe on the picture to steer.';
     hint.hidden = false;
     setTimeout(hideHint, HINT_MS);
   }
