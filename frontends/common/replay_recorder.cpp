@@ -1,7 +1,7 @@
 #include "common/replay_recorder.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 
 #include "state_hash.h"
 
@@ -81,13 +81,13 @@ std::optional<int16_t> stored_high_score(const std::string& dos_directory) {
   dos.root = dos_directory;
   const std::string path = platform::dos_host_path(dos, "C:\\VORMIX.EXE");
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return std::nullopt;
   int16_t value = 10;  // what the game keeps when the word cannot be read
   unsigned char word[2] = {};
-  if (size >= 2 && in.seekg(size - 2) && in.read(reinterpret_cast<char*>(word), 2))
+  if (std::fseek(in, -2, SEEK_END) == 0 && std::fread(word, 1, 2, in) == 2)
     value = static_cast<int16_t>(word[0] | word[1] << 8);
+  std::fclose(in);
   return value;
 }
 
@@ -98,15 +98,20 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
       return false;
     }
   r.path = options.record;
-  r.file.open(r.path, std::ios::binary | std::ios::trunc);
-  if (!r.file) {
+  std::FILE* out = std::fopen(r.path.c_str(), "wb");
+  if (out == nullptr || std::fclose(out) != 0) {
     error = "--record " + r.path + ": cannot write";
     return false;
   }
+  start_recording(r, s, options.dos_args, options.start);
+  return true;
+}
+
+void start_recording(ReplayRecorder& r, const Session& s, const std::vector<std::string>& dos_args, int start) {
   r.replay = Replay{};
   r.replay.seed = s.seed;
-  r.replay.dos_args = options.dos_args;
-  r.replay.start = options.start;
+  r.replay.dos_args = dos_args;
+  r.replay.start = start;
   // A program file kept in memory (the data directory could not hold one) starts fresh.
   const std::vector<uint8_t>& in_memory = s.program->machine.dos.memory_file.bytes;
   if (s.memory_program_file && in_memory.size() >= 2)
@@ -117,10 +122,9 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
   if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
     r.replay.start_stick = {port.stick_x, port.stick_y};
   note_due(r, s.program->machine, s.program->machine.cycles);
-  return true;
 }
 
-bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
+void end_recording(ReplayRecorder& r, const Session& s) {
   const platform::Machine& m = s.program->machine;
   note_delivered(r, m);
   // A run halted by an end request that is still at the head of the queue.
@@ -130,14 +134,16 @@ bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
     r.replay.events.push_back(event_of(m.pending.front(), r.cycles));
   r.replay.final_retrace = platform::machine_retraces(m);
   r.replay.final_hash = state_hash(*s.program);
+}
+
+bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
+  end_recording(r, s);
   const std::string text = format_replay(r.replay);
-  r.file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  r.file.close();
-  if (!r.file) {
-    error = "--record " + r.path + ": cannot write";
-    return false;
-  }
-  return true;
+  std::FILE* out = std::fopen(r.path.c_str(), "wb");
+  bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out != nullptr && std::fclose(out) != 0) ok = false;
+  if (!ok) error = "--record " + r.path + ": cannot write";
+  return ok;
 }
 
 }  // namespace vormix::frontend

@@ -5,7 +5,6 @@
 // machine deliver them identically. Input a host queues for the present instant is delivered one
 // cycle later, the first moment a replay can deliver it too.
 #pragma once
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,7 @@
 namespace vormix::frontend {
 
 struct ReplayRecorder {
-  std::string path;
-  std::ofstream file;  // opened when recording begins, written when it ends
+  std::string path;  // made empty when recording begins, written when it ends (none: in memory)
   Replay replay;
   // The queued events that may be delivered before the host is next asked, and how many events
   // were queued when it last returned.
@@ -40,9 +38,14 @@ struct RecordingHost final : platform::Host {
 std::optional<int16_t> stored_high_score(const std::string& dos_directory);
 
 // After open_session and queue_script, before the run: notes what the session starts with and
-// opens the file. False with a one-line `error` when it cannot be recorded.
+// makes the file. False with a one-line `error` when it cannot be recorded.
 bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error);
 // After the run: notes the end and the final state and writes the file.
 bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error);
+
+// The same in memory, for a frontend that keeps the recording itself (the page): no file, and
+// the DOS arguments given as they will be written.
+void start_recording(ReplayRecorder& r, const Session& s, const std::vector<std::string>& dos_args, int start);
+void end_recording(ReplayRecorder& r, const Session& s);
 
 }  // namespace vormix::frontend

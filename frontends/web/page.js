@@ -1,6 +1,8 @@
 // The page around the WebAssembly program: the canvas, the clock that paces the machine by
-// animation frames, keyboard, gamepad and touch input, the speaker through WebAudio, and the
-// DOS directory's VORMIX.EXE in localStorage. window.vormix is the page's interface for tests.
+// animation frames (with pause, and the speed of a replay), keyboard and gamepad input, the
+// speaker's changes (played by page_sound.js), the DOS directory's VORMIX.EXE in localStorage,
+// and the loading of the program. window.vormix is the page's interface for tests. Touch input
+// is page_touch.js's, shared games page_share.js's.
 'use strict';
 
 const PIT_HZ = 1193182;
@@ -11,21 +13,21 @@ const PERIOD_MS = 1000 / 60;
 const PHASE_CYCLES = (PERIOD_MS / 2) * CYCLES_PER_MS;
 // A longer gap between animation frames (a hidden tab, a stalled browser) is skipped over.
 const GAP_MS = 100;
-// Speaker changes sound this long after their moment on the clock: a change is known at most
-// one display period after it, and the audio thread needs a few milliseconds more.
-const SOUND_LEAD_MS = 22;
-const SOUND_GAIN = 0.15;
 const STORAGE_KEY = 'vormix-man/VORMIX.EXE';
 const PHASE_TITLE = 1;
 const RUN_STOPPED = 1;
 const RUN_REPLAY_MATCHED = 2;
 const RUN_REPLAY_DIFFERS = 3;
 const RUN_REPLAY_REFUSED = 4;
+const PHASE_GAME = 2;
+// Below this width the closing notice's text screen (640 pixels) is also given as text.
+const LEGIBLE_TEXT_WIDTH = 640;
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
 const context2d = canvas.getContext('2d', { alpha: false });
 const noticeLine = document.getElementById('notice');
+const frame = document.getElementById('frame');
 
 function say(text) {
   noticeLine.textContent = text;
@@ -44,8 +46,11 @@ function present(rgba, width, height) {
   }
   image.data.set(rgba);
   context2d.putImageData(image, 0, 0);
-  if (firstTitlePictureMs === null && status().phase === PHASE_TITLE && !blank(rgba)) {
-    firstTitlePictureMs = performance.now();
+  const phase = status().phase;
+  if (firstTitlePictureMs === null && phase === PHASE_TITLE && !blank(rgba)) firstTitlePictureMs = performance.now();
+  if (phase === PHASE_GAME && !runState.sawGame) {
+    runState.sawGame = true;
+    runEvents.dispatchEvent(new Event('game'));
   }
 }
 
@@ -58,10 +63,24 @@ function blank(rgba) {
 function fitPicture() {
   const box = document.getElementById('box');
   const width = Math.min(box.clientWidth, (box.clientHeight * 4) / 3);
-  canvas.style.width = Math.floor(width) + 'px';
-  canvas.style.height = Math.floor((width * 3) / 4) + 'px';
+  frame.style.width = Math.floor(width) + 'px';
+  frame.style.height = Math.floor((width * 3) / 4) + 'px';
+  showClosingText();
 }
 new ResizeObserver(fitPicture).observe(document.getElementById('box'));
+
+// The small menu: opened by its button, closed by a choice in it or a press outside it.
+const menuButton = document.getElementById('menu-button');
+const menu = document.getElementById('menu');
+
+function showMenu(open) {
+  menu.hidden = !open;
+  menuButton.setAttribute('aria-expanded', String(open));
+}
+menuButton.addEventListener('click', () => showMenu(menu.hidden));
+menu.addEventListener('click', (e) => { if (e.target.closest('button, a')) showMenu(false); });
+menu.addEventListener('change', () => showMenu(false));
+document.addEventListener('pointerdown', (e) => { if (!menu.hidden && !e.target.closest('#menu-box')) showMenu(false); });
 
 document.getElementById('fullscreen').addEventListener('click', () => {
   const box = document.getElementById('box');
@@ -71,27 +90,38 @@ document.getElementById('fullscreen').addEventListener('click', () => {
 
 // ---- Clock ---------------------------------------------------------------------------------
 
-// Virtual cycle c is due at baseMs + (c - baseCycles) / CYCLES_PER_MS - PERIOD_MS / 2.
-const clock = { baseMs: null, baseCycles: 0, lastMs: 0, lastDue: 0, gaps: 0 };
+// Virtual cycle c is due at baseMs + (c - baseCycles) / (CYCLES_PER_MS * speed) - PERIOD_MS / 2.
+// A replay may be watched faster (speed 2, 4 or 8); a live run is always at speed 1.
+const clock = { baseMs: null, baseCycles: 0, lastMs: 0, lastDue: 0, gaps: 0, speed: 1, resumed: false };
 const pacing = { frames: [] };  // [animation frame time, retraces due] since the last reset
 
 function dueAt(ms) {
-  return clock.baseCycles + (ms - clock.baseMs) * CYCLES_PER_MS + PHASE_CYCLES;
+  return clock.baseCycles + (ms - clock.baseMs) * CYCLES_PER_MS * clock.speed + PHASE_CYCLES;
 }
 
 function dueMsOf(cycles) {
-  return clock.baseMs + (cycles - clock.baseCycles - PHASE_CYCLES) / CYCLES_PER_MS;
+  return clock.baseMs + (cycles - clock.baseCycles - PHASE_CYCLES) / (CYCLES_PER_MS * clock.speed);
+}
+
+// From the last frame on, the clock runs at `speed` times real time.
+function setSpeed(speed) {
+  if (clock.baseMs !== null) {
+    clock.baseCycles = clock.lastDue - PHASE_CYCLES;
+    clock.baseMs = clock.lastMs;
+  }
+  clock.speed = speed;
 }
 
 function tick(ms, machineCycles) {
   if (clock.baseMs === null) {
     clock.baseMs = ms;
     clock.baseCycles = machineCycles;
-  } else if (ms - clock.lastMs > GAP_MS) {
+  } else if (clock.resumed || ms - clock.lastMs > GAP_MS) {
     // Go on from where the clock stood, one display period later: no burst of catching up.
     clock.baseCycles = clock.lastDue - PHASE_CYCLES;
     clock.baseMs = ms - PERIOD_MS;
-    ++clock.gaps;
+    if (!clock.resumed) ++clock.gaps;
+    clock.resumed = false;
   }
   clock.lastMs = ms;
   clock.lastDue = dueAt(ms);
@@ -103,8 +133,15 @@ function retracesAt(cycles) {
   return Math.floor(((cycles + 1) * 60 - 1) / PIT_HZ);
 }
 
+// While paused the machine's wait is held: it stands still, picture, sound and clock.
+const pause = { on: false, held: [] };
+
 function waitFrame(machineCycles, wakeUp) {
   requestAnimationFrame((ms) => {
+    if (pause.on) {
+      pause.held.push(() => waitFrame(machineCycles, wakeUp));
+      return;
+    }
     pollGamepad();
     wakeUp(tick(ms, machineCycles));
   });
@@ -112,91 +149,68 @@ function waitFrame(machineCycles, wakeUp) {
 
 const channel = new MessageChannel();
 const yielded = [];
-channel.port1.onmessage = () => yielded.shift()();
+channel.port1.onmessage = () => {
+  const wakeUp = yielded.shift();
+  if (pause.on) pause.held.push(wakeUp);
+  else wakeUp();
+};
 
 function yieldBriefly(wakeUp) {
   yielded.push(wakeUp);
   channel.port2.postMessage(0);
 }
 
+const pauseButton = document.getElementById('pause');
+
+function setPaused(on) {
+  if (on === pause.on || (on && !status().running)) return;
+  pause.on = on;
+  pauseButton.setAttribute('aria-pressed', String(on));
+  pauseButton.textContent = on ? 'Go on' : 'Pause';
+  document.getElementById('paused').hidden = !on;
+  soundPaused();
+  if (on) return;
+  clock.resumed = true;
+  for (const resume of pause.held.splice(0)) resume();
+}
+pauseButton.addEventListener('click', () => setPaused(!pause.on));
+
 // ---- Sound ---------------------------------------------------------------------------------
 
-const sound = { context: null, gain: null, oscillator: null, waves: new Map(), latency: [], offset: null, offsetAt: 0 };
-
-function startSound() {
-  if (sound.context) {
-    if (sound.context.state === 'suspended') sound.context.resume();
-    return;
-  }
-  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextClass) return;
-  sound.context = new AudioContextClass({ latencyHint: 'interactive' });
-  sound.gain = sound.context.createGain();
-  sound.gain.gain.value = SOUND_GAIN;
-  sound.gain.connect(sound.context.destination);
-  sound.context.resume();
-}
-
-// A hidden tab's machine stands still: so does its sound, the note of the moment included.
-function pauseSound(paused) {
-  const c = sound.context;
-  if (!c) return;
-  if (paused) {
-    c.suspend();
-  } else {
-    sound.offset = null;
-    c.resume();
-  }
-}
-
-// A square wave of the divisor's frequency made of its odd harmonics below the Nyquist
-// frequency: no aliasing, however high the note.
-function squareWave(divisor) {
-  let wave = sound.waves.get(divisor);
-  if (wave) return wave;
-  const frequency = PIT_HZ / (divisor || 65536);
-  const harmonics = Math.max(1, Math.floor(sound.context.sampleRate / 2 / frequency));
-  const real = new Float32Array(harmonics + 1);
-  const imag = new Float32Array(harmonics + 1);
-  for (let n = 1; n <= harmonics; n += 2) imag[n] = 4 / (Math.PI * n);
-  wave = sound.context.createPeriodicWave(real, imag);
-  sound.waves.set(divisor, wave);
-  return wave;
-}
-
-// The audio context's time at performance time `ms`. The context clock moves in steps of its
-// render quantum; the latest pairing of the two clocks that is furthest ahead is the truest.
-function contextTimeAt(ms) {
-  const now = performance.now();
-  const offset = sound.context.currentTime - now / 1000;
-  if (sound.offset === null || offset > sound.offset || now - sound.offsetAt > 2000) {
-    sound.offset = offset;
-    sound.offsetAt = now;
-  }
-  return ms / 1000 + sound.offset;
-}
-
+// The speaker is page_sound.js's; here its changes get the moments they are due on the clock.
 function playSound(changes) {
-  const c = sound.context;
-  if (!c || c.state !== 'running' || clock.baseMs === null) return;
-  for (const change of changes) {
-    const dueMs = dueMsOf(change.cycles);
-    const wanted = contextTimeAt(dueMs + SOUND_LEAD_MS);
-    const when = Math.max(wanted, c.currentTime);
-    // From the change's moment on the clock to its first sample entering the audio graph.
-    if (sound.latency.length < 10000) sound.latency.push(SOUND_LEAD_MS + (when - wanted) * 1000);
-    if (sound.oscillator) {
-      sound.oscillator.stop(when);
-      sound.oscillator = null;
-    }
-    const frequency = PIT_HZ / (change.divisor || 65536);
-    if (!change.on || frequency >= c.sampleRate / 2) continue;
-    const oscillator = new OscillatorNode(c, { frequency, periodicWave: squareWave(change.divisor) });
-    oscillator.connect(sound.gain);
-    oscillator.start(when);
-    sound.oscillator = oscillator;
-  }
+  if (clock.baseMs === null) return;
+  pageSound.play(changes.map((c) => ({ dueMs: dueMsOf(c.cycles), on: c.on, divisor: c.divisor })));
 }
+
+// The sound's controls, kept in the settings, and its pause while the player or a hidden tab
+// holds the machine.
+pageSound.setVolume(settings.volume);
+pageSound.setMuted(settings.muted);
+
+function soundPaused() {
+  if (pause.on) pageSound.pause('user');
+  else pageSound.resume('user');
+}
+
+const muteButton = document.getElementById('mute');
+const volumeSlider = document.getElementById('volume');
+
+function showSoundSettings() {
+  muteButton.setAttribute('aria-pressed', String(settings.muted));
+  muteButton.textContent = settings.muted ? 'Unmute' : 'Mute';
+  volumeSlider.value = String(Math.round(settings.volume * 100));
+}
+showSoundSettings();
+muteButton.addEventListener('click', () => {
+  changeSettings({ muted: !settings.muted });
+  pageSound.setMuted(settings.muted);
+  showSoundSettings();
+});
+volumeSlider.addEventListener('input', () => {
+  changeSettings({ volume: Number(volumeSlider.value) / 100 });
+  pageSound.setVolume(settings.volume);
+});
 
 // ---- Input ---------------------------------------------------------------------------------
 
@@ -264,7 +278,7 @@ function keyStroke(e) {
 const sentKeys = [];
 
 function sendKey(stroke) {
-  if (!runtimeReady || awaitingReplay()) return;
+  if (!runtimeReady || awaitingReplay() || pause.on) return;
   if (stroke === 'break') Module._vormix_break();
   else Module._vormix_key(stroke[0], stroke[1]);
   sentKeys.push(stroke);
@@ -272,8 +286,16 @@ function sendKey(stroke) {
 }
 
 window.addEventListener('keydown', (e) => {
-  startSound();
+  pageSound.start();
   if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
+  if (e.target instanceof HTMLInputElement && e.target.type !== 'range') return;
+  // P and the Pause key pause the machine and go on; the game never sees them while it runs.
+  const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
+  if (plain && (e.code === 'Pause' || e.key === 'p' || e.key === 'P') && status().running) {
+    e.preventDefault();
+    setPaused(!pause.on);
+    return;
+  }
   const stroke = keyStroke(e);
   if (stroke === null) return;
   // Arrow keys and the like do not scroll; browser shortcuts with Ctrl or Alt and F5 stay.
@@ -313,13 +335,13 @@ function pollGamepad() {
   for (const [button, stroke] of PAD_KEYS) {
     const down = gamepad.buttons[button] && gamepad.buttons[button].pressed;
     if (down && !pad.pressed.has(button)) {
-      startSound();
+      pageSound.start();
       if (!restartOnInput()) sendKey(stroke);
     }
     if (down) pad.pressed.add(button);
     else pad.pressed.delete(button);
   }
-  if (pad.wired && gamepad.axes.length >= 2 && !awaitingReplay()) {
+  if (pad.wired && gamepad.axes.length >= 2 && !awaitingReplay() && !pause.on) {
     const x = stickCount(gamepad.axes[0]);
     const y = stickCount(gamepad.axes[1]);
     if (x !== pad.x || y !== pad.y) {
@@ -329,47 +351,6 @@ function pollGamepad() {
     }
   }
 }
-
-// Touch: a swipe on the picture steers; the buttons give "1", "2" and "q".
-const SWIPE_PX = 24;
-let swipe = null;
-
-canvas.addEventListener('touchstart', (e) => {
-  startSound();
-  const t = e.changedTouches[0];
-  swipe = { x: t.clientX, y: t.clientY };
-  restartOnInput();
-  e.preventDefault();
-}, { passive: false });
-
-canvas.addEventListener('touchmove', (e) => {
-  if (!swipe) return;
-  const t = e.changedTouches[0];
-  const dx = t.clientX - swipe.x;
-  const dy = t.clientY - swipe.y;
-  if (Math.max(Math.abs(dx), Math.abs(dy)) < SWIPE_PX) return;
-  sendKey(Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? RIGHT : LEFT) : (dy > 0 ? DOWN : UP));
-  swipe = { x: t.clientX, y: t.clientY };
-  e.preventDefault();
-}, { passive: false });
-
-canvas.addEventListener('touchend', () => { swipe = null; });
-
-const touchKeys = document.getElementById('touch-keys');
-if (window.matchMedia('(pointer: coarse)').matches || 'ontouchstart' in window) touchKeys.hidden = false;
-for (const button of touchKeys.querySelectorAll('button')) {
-  const ch = button.textContent.charCodeAt(0);
-  const stroke = [{ 0x31: 0x02, 0x32: 0x03, 0x71: 0x10 }[ch], ch];
-  button.addEventListener('pointerdown', (e) => {
-    e.preventDefault();
-    startSound();
-    if (!restartOnInput()) sendKey(stroke);
-  });
-}
-canvas.addEventListener('pointerdown', () => {
-  startSound();
-  restartOnInput();
-});
 
 // ---- Storage -------------------------------------------------------------------------------
 
@@ -415,7 +396,8 @@ function keepBest() {
 }
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') keepBest();
-  pauseSound(document.visibilityState === 'hidden');
+  if (document.visibilityState === 'hidden') pageSound.pause('hidden');
+  else pageSound.resume('hidden');
 });
 window.addEventListener('pagehide', keepBest);
 
@@ -427,6 +409,10 @@ let pendingLaunch = null;
 let replayBytes = null;
 let lastEnd = null;
 let offerRestart = false;
+// What the page knows of the run under way and the last one: whether a game was played in it,
+// and the recording of the last live run (its replay text).
+const runState = { sawGame: false, live: false, recording: '' };
+const runEvents = new EventTarget();  // 'launch', 'game' (a game began), 'end' (the run ended)
 
 function liveLaunch(stop) {
   const seed = params.has('seed') ? Number(params.get('seed')) & 0xffff : Math.floor(Date.now() / 1000) & 0xffff;
@@ -434,6 +420,11 @@ function liveLaunch(stop) {
 }
 
 function launch(next) {
+  runState.sawGame = false;
+  runState.live = next.replay === null;
+  if (runState.live) setSpeed(1);
+  showClosingText('');
+  runEvents.dispatchEvent(new Event('launch'));
   if (launchWaiter) {
     const waiter = launchWaiter;
     launchWaiter = null;
@@ -475,10 +466,15 @@ function restartOnInput() {
 const endWaiters = [];
 const replayWaiters = [];
 
-function runEnded(retrace, hash, how, error) {
+function runEnded(retrace, hash, how, error, recording, screen) {
   lastEnd = { retrace, hash, how, error };
   const wasReplay = replayBytes !== null;
   replayBytes = null;
+  setPaused(false);
+  if (recording) runState.recording = recording;
+  runState.live = false;
+  showClosingText(screen);
+  runEvents.dispatchEvent(new Event('end'));
   for (const resolve of endWaiters.splice(0)) resolve(lastEnd);
   if (wasReplay) for (const resolve of replayWaiters.splice(0)) resolve(lastEnd);
   if (pendingLaunch) return;
@@ -493,6 +489,35 @@ function runEnded(retrace, hash, how, error) {
   else if (how === RUN_REPLAY_REFUSED) say('This is not a replay the page can play: ' + error + '.' + again);
   else say(again.trim());
 }
+
+// The text screen a run left, given as text over the picture when the picture is too small to
+// read: each run of lines a paragraph, the frame's drawing left out.
+let closingScreen = '';
+const closingText = document.getElementById('closing');
+
+function showClosingText(screen) {
+  if (screen !== undefined) {
+    closingScreen = screen;
+    closingText.replaceChildren();
+    const paragraphs = [];
+    let lines = [];
+    for (const line of (screen + '\n').split('\n')) {
+      const plain = line.replace(/[^\x20-\x7e]/g, ' ').trim().replace(/\s+/g, ' ');
+      if (plain) {
+        lines.push(plain);
+      } else if (lines.length) {
+        paragraphs.push(lines.join(' '));
+        lines = [];
+      }
+    }
+    for (const text of paragraphs) closingText.appendChild(document.createElement('p')).textContent = text;
+  }
+  closingText.hidden = !closingScreen || frame.clientWidth >= LEGIBLE_TEXT_WIDTH;
+}
+closingText.addEventListener('click', () => {
+  pageSound.start();
+  restartOnInput();
+});
 
 function nextEnd() {
   return new Promise((resolve) => endWaiters.push(resolve));
@@ -516,7 +541,7 @@ function playReplay(text, fast) {
 document.getElementById('replay-file').addEventListener('change', (e) => {
   const file = e.target.files[0];
   if (!file) return;
-  file.arrayBuffer().then((buffer) => playReplay(buffer, false));
+  file.arrayBuffer().then((buffer) => playReplay(buffer, params.has('fast')));
   e.target.value = '';
 });
 
@@ -534,6 +559,10 @@ function status() {
     videoMode: i32[(at >> 2) + 7],
     running: i32[(at >> 2) + 8],
     runs: i32[(at >> 2) + 9],
+    heroX: i32[(at >> 2) + 10],
+    heroY: i32[(at >> 2) + 11],
+    heroDir: i32[(at >> 2) + 12],
+    heroWish: i32[(at >> 2) + 13],
   };
 }
 
@@ -569,6 +598,10 @@ function pacingReport() {
 
 window.vormix = {
   status,
+  paused: () => pause.on,
+  setPaused,
+  speed: () => clock.speed,
+  recording: () => runState.recording,
   keyStroke,
   sentKeys: () => sentKeys.slice(),
   playReplay,
@@ -578,27 +611,14 @@ window.vormix = {
   firstTitlePictureMs: () => firstTitlePictureMs,
   resetPacing: () => { pacing.frames = []; },
   pacing: pacingReport,
-  soundLatency: () => {
-    const l = sound.latency;
-    const c = sound.context;
-    const sorted = l.slice().sort((a, b) => a - b);
-    return {
-      changes: l.length,
-      meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
-      medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
-      p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,
-      maxMs: sorted[sorted.length - 1] || 0,
-      baseLatencyMs: c ? (c.baseLatency || 0) * 1000 : null,
-      outputLatencyMs: c ? (c.outputLatency || 0) * 1000 : null,
-      state: c ? c.state : 'none',
-    };
-  },
+  soundLatency: () => pageSound.latency(),
 };
 
 var Module = {
   page: {
-    nextLaunch, waitFrame, yieldBriefly, takeReplay, present, sound: playSound, gamepadAtStart,
-    storageRead, storageWrite, runEnded,
+    nextLaunch, waitFrame, yieldBriefly, takeReplay, present, gamepadAtStart, storageRead, storageWrite, runEnded,
+    // A replay watched faster than real time is silent.
+    sound: (changes) => clock.speed === 1 && playSound(changes),
   },
   canvas,
   onRuntimeInitialized: () => { runtimeReady = true; },
@@ -606,11 +626,34 @@ var Module = {
   printErr: (text) => console.error(text),
 };
 
-// The first run: a replay named in the address, or the game, at once.
+// The first run: a replay named in the address, one shared in its fragment (page_share.js
+// starts that), or the game, at once.
 if (params.has('replay')) {
   fetch(params.get('replay'))
     .then((r) => r.arrayBuffer())
     .then((buffer) => launch({ seed: 0, stop: 0, fast: params.has('fast') ? 1 : 0, replay: new Uint8Array(buffer) }));
-} else {
+} else if (!location.hash.startsWith('#replay=')) {
   launch(liveLaunch(Number(params.get('stop')) || 0));
+}
+
+// The program: inline in the single-file build (vormix-man.html, whose runtime follows the
+// page's scripts), else vormix.js and vormix.wasm beside the page, which a page opened from a
+// file cannot load. A page served over the network has a service worker, to play offline.
+if (window.VORMIX_WASM) {
+  Module.wasmBinary = Uint8Array.from(atob(window.VORMIX_WASM), (c) => c.charCodeAt(0));
+  for (const link of document.querySelectorAll('a[href="vormix-man.html"]')) link.hidden = true;
+} else if (location.protocol === 'file:') {
+  const sign = document.getElementById('hint');
+  sign.querySelector('span').textContent =
+    'Opened from a file, this page cannot load the game: open vormix-man.html instead, or serve this folder.';
+  sign.hidden = false;
+  say(sign.textContent);
+} else {
+  const program = document.createElement('script');
+  program.src = 'vormix.js';
+  program.async = true;
+  document.body.appendChild(program);
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service_worker.js').catch((e) => console.warn('no service worker:', e.message));
+  }
 }

@@ -30,6 +30,9 @@ struct PageStatus {
   int32_t video_mode;
   int32_t running;  // 1 while a run is under way
   int32_t run_count;
+  int32_t hero_x, hero_y;  // the hero's place in the play loop
+  int32_t hero_dir;        // the way the hero moves, and the one he will take at the next turn
+  int32_t hero_wish;
 };
 
 // Imports. Those marked "waits" give the browser control until the page resumes the program.
@@ -42,6 +45,9 @@ void vormix_present(const uint8_t* rgba, int32_t width, int32_t height);
 void vormix_sound(const PageSound* changes, int32_t count);
 int32_t vormix_storage_load(const char* directory);  // 1 loaded, 0 nothing stored, -1 refused
 void vormix_storage_save(const char* directory);
-void vormix_run_ended(double retrace, const char* hash, int32_t how, const char* error);
+// `recording`: the replay of a live run (empty for a replay); `screen`: the text screen left
+// behind, as text (empty when the picture is the graphics mode's).
+void vormix_run_ended(double retrace, const char* hash, int32_t how, const char* error, const char* recording,
+                      const char* screen);
 
 }

@@ -58,7 +58,8 @@ mergeInto(LibraryManager.library, {
     }
     Module.page.storageWrite(bytes);
   },
-  vormix_run_ended: function (retrace, hash, how, error) {
-    Module.page.runEnded(retrace, UTF8ToString(hash), how, UTF8ToString(error));
+  vormix_run_ended: function (retrace, hash, how, error, recording, screen) {
+    Module.page.runEnded(retrace, UTF8ToString(hash), how, UTF8ToString(error), UTF8ToString(recording),
+                         UTF8ToString(screen));
   },
 });

@@ -5,7 +5,6 @@
 namespace vormix::frontend {
 namespace {
 
-constexpr uint8_t GRAPHICS_MODE = 0x0D;
 
 ScreenPicture picture;
 

@@ -8,6 +8,7 @@
 
 namespace vormix::frontend {
 
+inline constexpr uint8_t GRAPHICS_MODE = 0x0D;  // BIOS mode 0Dh; anything else shows the text screen
 inline constexpr int TEXT_PICTURE_WIDTH = platform::TEXT_COLUMNS * 8;
 inline constexpr int TEXT_PICTURE_HEIGHT = platform::TEXT_ROWS * 8;
 

@@ -1,6 +1,6 @@
 // The program in a browser tab: one run after another, as the page asks for them. A live run
-// keeps its DOS directory in the browser's storage; a replay runs in a directory of its own, so
-// the player's high score is never touched by it.
+// keeps its DOS directory in the browser's storage and is recorded, so that the page can share
+// it; a replay runs in a directory of its own, so the player's high score is never touched by it.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -11,8 +11,11 @@
 #include "common/dos_directory.h"
 #include "common/replay.h"
 #include "common/replay_playback.h"
+#include "common/replay_recorder.h"
 #include "common/session.h"
 #include "page_bridge.h"
+#include "platform/text_console.h"
+#include "screen_picture.h"
 #include "shell/driver.h"
 #include "state_hash.h"
 #include "web_host.h"
@@ -70,7 +73,7 @@ void run_once(const PageLaunch& launch) {
     std::string text(static_cast<size_t>(launch.replay_size), '\0');
     vormix_take_replay(text.data(), launch.replay_size);
     if (!parse_replay(text, replay, error)) {
-      vormix_run_ended(0, "", REPLAY_REFUSED, error.c_str());
+      vormix_run_ended(0, "", REPLAY_REFUSED, error.c_str(), "", "");
       return;
     }
     prepare_replay_directory(replay);
@@ -115,6 +118,14 @@ void run_once(const PageLaunch& launch) {
       }
     host.input.clear();
   }
+  // A live run is recorded, in memory, through a host between the machine and the page's.
+  ReplayRecorder recorder;
+  RecordingHost recording_host(host, recorder);
+  if (!is_replay) {
+    s.seed = seed;
+    start_recording(recorder, s, dos_args, -1);
+    m.host = &recording_host;
+  }
 
   run_program(p, dos_args, seed);
 
@@ -123,6 +134,11 @@ void run_once(const PageLaunch& launch) {
   current = nullptr;
   current_host = nullptr;
   if (!is_replay) vormix_storage_save(PLAYER_DIRECTORY);
+  std::string recorded;
+  if (!is_replay) {
+    end_recording(recorder, s);
+    recorded = format_replay(recorder.replay);
+  }
   const uint64_t retrace = platform::machine_retraces(m);
   const uint64_t hash = state_hash(p);
   int32_t how = host.picture_kept ? STOPPED : ENDED;
@@ -137,7 +153,9 @@ void run_once(const PageLaunch& launch) {
   status.retrace = static_cast<double>(retrace);
   status.phase = static_cast<int32_t>(p.phase);
   status.running = 0;
-  vormix_run_ended(static_cast<double>(retrace), hash_text(hash).c_str(), how, error.c_str());
+  const std::string screen = m.ega.video_mode != GRAPHICS_MODE ? platform::text_render(m.text, false) : "";
+  vormix_run_ended(static_cast<double>(retrace), hash_text(hash).c_str(), how, error.c_str(), recorded.c_str(),
+                   screen.c_str());
 }
 
 }  // namespace
@@ -193,6 +211,10 @@ EMSCRIPTEN_KEEPALIVE const PageStatus* vormix_status() {
   status.high_score = p.game.high_score;
   status.video_mode = p.machine.ega.video_mode;
   status.running = 1;
+  status.hero_x = p.loop.hero_x;
+  status.hero_y = p.loop.hero_y;
+  status.hero_dir = p.actors.move_dir[4];
+  status.hero_wish = p.actors.wanted_dir;
   return &status;
 }
 

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, launchBrowser, openPage,
+  cachedFiles, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, launchBrowser, openPage,
   playUntilScore, repo, runNative, serve, site, status, storedHighScore, temporaryDirectory, waitFor,
   waitForPhase,
 } from './support.mjs';
@@ -382,15 +382,20 @@ describe('replays', () => {
 });
 
 describe('figures', () => {
-  test('the whole download is at most 150 KB gzipped', (t) => {
+  test('the whole download, every file the service worker caches, is at most 150 KB gzipped; the single file 200 KB', (t) => {
+    const files = cachedFiles();
+    assert.ok(files.includes('vormix.wasm') && files.includes('index.html'), files.join(' '));
+    const gzipped = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
     let total = 0;
-    for (const name of ['index.html', 'page.js', 'vormix.js', 'vormix.wasm']) {
-      const size = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
-      t.diagnostic(`${name}: ${size} bytes gzipped`);
-      total += size;
+    for (const name of files) {
+      t.diagnostic(`${name}: ${gzipped(name)} bytes gzipped`);
+      total += gzipped(name);
     }
     t.diagnostic(`download: ${total} bytes gzipped (${(total / 1024).toFixed(1)} KiB)`);
     assert.ok(total <= 150 * 1024, `${total} bytes`);
+    const single = gzipped('vormix-man.html');
+    t.diagnostic(`vormix-man.html: ${single} bytes gzipped (${(single / 1024).toFixed(1)} KiB)`);
+    assert.ok(single <= 200 * 1024, `${single} bytes`);
   });
 
   test('navigation to the first title picture, frame pacing over 10 s, sound latency', async (t) => {

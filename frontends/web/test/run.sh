@@ -11,4 +11,5 @@ if [ -z "${VORMIX_BINARY:-}" ] && [ ! -x build/release/vormix ]; then
 fi
 cd frontends/web/test
 npm ci --no-audit --no-fund --loglevel=error
-node --test page.test.mjs
+# One file at a time: the pacing and sound figures want the machine to themselves.
+node --test --test-concurrency=1 page.test.mjs app.test.mjs

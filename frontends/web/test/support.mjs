@@ -19,6 +19,15 @@ export const RUN_ENDED = 0;
 export const RUN_STOPPED = 1;
 export const REPLAY_MATCHED = 2;
 export const REPLAY_REFUSED = 4;
+export const REPLAY_DIFFERS = 3;
+export const DIR_UP = 0;
+export const DIR_LEFT = 3;
+
+// The files of the page the service worker caches, as it names them (the page's download).
+export function cachedFiles() {
+  const text = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
+  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).filter((f) => f !== './');
+}
 
 export function findChromium() {
   const names = [process.env.CHROMIUM, 'chromium', 'chromium-browser'].filter(Boolean);
@@ -32,7 +41,10 @@ export function findChromium() {
   throw new Error('no chromium on PATH (set CHROMIUM to the browser)');
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const TYPES = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
 
 // A static server of `root` on a free localhost port, as `python3 -m http.server` would be.
 export async function serve(root) {
@@ -53,11 +65,20 @@ export async function serve(root) {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://localhost:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  const close = () => new Promise((r) => {
+    server.close(r);
+    server.closeAllConnections();
+  });
+  return { url: `http://localhost:${server.address().port}/`, close };
 }
 
 export function launchBrowser() {
   return chromium.launch({ executablePath: findChromium(), headless: true, args: ['--no-sandbox'] });
+}
+
+// A browser with a profile on disk, as a player's is (an incognito context cannot install).
+export function launchPersistentBrowser(profile, options = {}) {
+  return chromium.launchPersistentContext(profile, { executablePath: findChromium(), headless: true, args: ['--no-sandbox'], ...options });
 }
 
 export function temporaryDirectory(prefix) {

@@ -1,0 +1,15 @@
+# Writes the service worker: cmake -DTEMPLATE=.. -DOUTPUT=.. -DSITE=.. -DVERSION=.. "-DFILES=a;b" -P
+# The cache's name is the version and a digest of the cached files, so that any change of a file
+# makes a new cache, even within one version.
+set(digest_input "")
+set(quoted "'./'")
+foreach(file IN LISTS FILES)
+  file(SHA256 ${SITE}/${file} file_digest)
+  string(APPEND digest_input "${file} ${file_digest}\n")
+  string(APPEND quoted ", '${file}'")
+endforeach()
+string(SHA256 digest "${digest_input}")
+string(SUBSTRING ${digest} 0 12 digest)
+set(VORMIX_CACHE_VERSION "${VERSION}-${digest}")
+set(VORMIX_CACHED_FILES "${quoted}")
+configure_file(${TEMPLATE} ${OUTPUT} @ONLY)

@@ -1,0 +1,426 @@
+// The page as an app in headless Chromium: offline and installable, the single file from disk,
+// a phone's layout and touch pad, pause and sound controls, and games shared by a link.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import {
+  DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_DIFFERS, REPLAY_MATCHED, RUN_ENDED, cachedFiles, launchBrowser,
+  launchPersistentBrowser, openPage, playUntilScore, repo, serve, site, status, temporaryDirectory, waitFor, waitForPhase,
+} from './support.mjs';
+
+const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+const PHONE_LANDSCAPE = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true };
+const LONG_MS = 240000;  // a whole replay, unpaced or at 8x, on a slow machine
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(site);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+function cacheNames(page) {
+  return page.evaluate(() => caches.keys());
+}
+
+async function controlledByServiceWorker(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await waitFor(page, () => navigator.serviceWorker.controller !== null);
+}
+
+// A PNG's width and height, from its header.
+function pngSize(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString('ascii'), 'PNG', file);
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+function golden(name) {
+  const text = fs.readFileSync(path.join(repo, 'tests/replays', name), 'utf8');
+  const [, retrace, hash] = /^final (\d+) ([0-9a-f]{16})$/m.exec(text);
+  return { text, retrace: Number(retrace), hash };
+}
+
+// The largest sample value reaching the audio destination over `ms`, through a tap that the
+// init script below puts beside every connection to it.
+function audioPeak(page, ms) {
+  return page.evaluate(async (span) => {
+    const data = new Float32Array(2048);
+    let peak = 0;
+    const end = performance.now() + span;
+    while (performance.now() < end) {
+      if (window.audioTap) {
+        window.audioTap.getFloatTimeDomainData(data);
+        for (const v of data) peak = Math.max(peak, Math.abs(v));
+      }
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return peak;
+  }, ms);
+}
+
+function tapAudioDestination() {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      if (!window.audioTap) {
+        window.audioTap = target.context.createAnalyser();
+        window.audioTap.fftSize = 2048;
+      }
+      connect.call(this, window.audioTap);
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+describe('offline and installable', () => {
+  test('after one visit every file is cached and the page reloads and plays with the server gone', async () => {
+    const own = await serve(site);
+    const { context, page, errors } = await openPage(browser, `${own.url}?seed=7`);
+    await controlledByServiceWorker(page);
+    const names = await cacheNames(page);
+    assert.equal(names.length, 1);
+    assert.match(names[0], /^vormix-man-\d+\.\d+\.\d+-[0-9a-f]{12}$/);
+    const cached = await page.evaluate(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname), names[0]);
+    for (const file of cachedFiles()) assert.ok(cached.includes('/' + file), `${file} cached`);
+    await own.close();
+    await context.setOffline(true);
+    await page.reload();
+    await waitForPhase(page, PHASE_TITLE);
+    await page.keyboard.press('1');
+    await waitForPhase(page, PHASE_GAME, 5000);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a new version replaces the old cache at the next visit, and the old one is deleted', async () => {
+    const dir = temporaryDirectory('vormix-web-site-');
+    fs.cpSync(site, dir, { recursive: true });
+    const own = await serve(dir);
+    const { context, page } = await openPage(browser, own.url);
+    await controlledByServiceWorker(page);
+    const [old] = await cacheNames(page);
+    const worker = path.join(dir, 'service_worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(old, 'vormix-man-9.9.9-000000000000'));
+    await page.reload();
+    await waitForPhase(page, PHASE_TITLE);
+    let names = [];
+    for (let i = 0; i < 100; ++i) {
+      names = await cacheNames(page);
+      if (names.length === 1 && names[0] !== old) break;
+      await page.waitForTimeout(200);
+    }
+    assert.deepEqual(names, ['vormix-man-9.9.9-000000000000']);
+    await context.close();
+    await own.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('Chromium finds the page installable; the icons are the hero at their declared sizes', async () => {
+    const profile = temporaryDirectory('vormix-web-profile-');
+    const context = await launchPersistentBrowser(profile);
+    const page = context.pages()[0] || (await context.newPage());
+    await page.goto(server.url);
+    await controlledByServiceWorker(page);
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const { errors } = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(errors, []);
+
+    const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'landscape');
+    const sizes = manifest.icons.map((i) => i.sizes);
+    for (const wanted of ['192x192', '512x512']) assert.ok(sizes.includes(wanted), wanted);
+    for (const icon of manifest.icons) assert.equal(pngSize(path.join(site, icon.src)).join('x'), icon.sizes, icon.src);
+
+    // The 192-pixel icon is the 16-pixel hero at 12 times: yellow, outlined in black, mouth open
+    // to the right, on a transparent ground.
+    const pixels = await page.evaluate(async () => {
+      const picture = new Image();
+      picture.src = 'icon-192.png';
+      await picture.decode();
+      const c = document.createElement('canvas').getContext('2d');
+      c.canvas.width = c.canvas.height = 192;
+      c.drawImage(picture, 0, 0);
+      const at = (x, y) => Array.from(c.getImageData(x * 12 + 6, y * 12 + 6, 1, 1).data);
+      return { corner: at(0, 0), middle: at(6, 8), mouth: at(14, 8) };
+    });
+    assert.deepEqual(pixels.middle, [255, 255, 85, 255]);
+    assert.equal(pixels.corner[3], 0);
+    assert.equal(pixels.mouth[3], 0, 'the mouth is open to the right');
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  });
+});
+
+describe('from a file', () => {
+  test('vormix-man.html alone, opened from disk, shows the title and starts a game', async () => {
+    const dir = temporaryDirectory('vormix-web-single-');
+    const file = path.join(dir, 'vormix-man.html');
+    fs.copyFileSync(path.join(site, 'vormix-man.html'), file);
+    const { context, page, errors } = await openPage(browser, `${pathToFileURL(file).href}?seed=7`);
+    await waitForPhase(page, PHASE_TITLE);
+    await page.keyboard.press('1');
+    await waitForPhase(page, PHASE_GAME, 5000);
+    assert.equal(await page.locator('a[href="vormix-man.html"]').isVisible(), false, 'no offer of itself');
+    assert.deepEqual(errors, []);
+    await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('the normal page opened from disk says in one line what to do', async () => {
+    const { context, page, errors } = await openPage(browser, pathToFileURL(path.join(site, 'index.html')).href);
+    const sign = page.locator('#hint');
+    await sign.waitFor({ state: 'visible', timeout: 5000 });
+    assert.match(await sign.textContent(), /open vormix-man\.html/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('on a phone', () => {
+  test('in portrait the picture spans the width at the top, the pad below it steers the hero', async () => {
+    const { context, page, errors } = await openPage(browser, `${server.url}?seed=7`, { contextOptions: PHONE });
+    await waitForPhase(page, PHASE_TITLE);
+    const picture = await page.locator('#screen').boundingBox();
+    assert.deepEqual([picture.x, picture.y, picture.width], [0, 0, 390]);
+    assert.ok(Math.abs(picture.width / picture.height - 4 / 3) < 0.01);
+    const pad = await page.locator('#dpad').boundingBox();
+    assert.ok(pad.y >= picture.y + picture.height, 'the pad is below the picture');
+    assert.ok(pad.width >= 150 && pad.height >= 150, `a pad for a thumb: ${pad.width}x${pad.height}`);
+    assert.equal(await page.locator('#hint').isVisible(), true, 'the first visit has a hint');
+
+    await page.locator('#touch-keys button', { hasText: '1' }).tap();
+    await waitForPhase(page, PHASE_GAME, 5000);
+    const arm = async (name) => {
+      const box = await page.locator(`#dpad .${name}`).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    };
+    await arm('left');
+    await waitFor(page, (d) => vormix.status().heroWish === d || vormix.status().heroDir === d, DIR_LEFT);
+    const x = (await status(page)).heroX;
+    await waitFor(page, (x0) => vormix.status().heroX < x0, x);
+    await arm('up');
+    await waitFor(page, (d) => vormix.status().heroWish === d || vormix.status().heroDir === d, DIR_UP);
+    assert.equal(await page.locator('#hint').isVisible(), false, 'the hint went with the first steer');
+
+    // The hint is not shown again; the pad can be put away for swipes alone, and stays so.
+    await page.click('#menu-button');
+    await page.click('#steering');
+    assert.equal(await page.locator('#dpad').isVisible(), false);
+    await page.reload();
+    await waitForPhase(page, PHASE_TITLE);
+    assert.equal(await page.locator('#hint').isVisible(), false);
+    assert.equal(await page.locator('#dpad').isVisible(), false);
+    assert.equal(await page.locator('#touch-keys').isVisible(), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('in landscape the picture fills the height, between the pad and the keys', async () => {
+    const { context, page } = await openPage(browser, server.url, { contextOptions: PHONE_LANDSCAPE });
+    await waitForPhase(page, PHASE_TITLE);
+    const picture = await page.locator('#screen').boundingBox();
+    const pad = await page.locator('#dpad').boundingBox();
+    const keys = await page.locator('#touch-keys').boundingBox();
+    assert.deepEqual([picture.y, picture.height], [0, 390]);
+    assert.ok(pad.x + pad.width <= picture.x && keys.x >= picture.x + picture.width, 'pad left, keys right');
+    await context.close();
+  });
+
+  test('the closing notice is given as text large enough to read, and a tap plays again', async () => {
+    for (const [contextOptions, shown] of [[PHONE, true], [{ viewport: { width: 1280, height: 960 } }, false]]) {
+      const { context, page } = await openPage(browser, server.url, { contextOptions });
+      await waitForPhase(page, PHASE_TITLE);
+      await page.keyboard.press('q');
+      await waitFor(page, () => vormix.lastEnd() !== null);
+      assert.equal((await page.evaluate(() => vormix.lastEnd())).how, RUN_ENDED);
+      const notice = page.locator('#closing');
+      assert.equal(await notice.isVisible(), shown, JSON.stringify(contextOptions.viewport));
+      if (shown) {
+        assert.match(await notice.textContent(), /THANK YOU FOR PLAYING VORMIX MAN/);
+        assert.match(await notice.textContent(), /Brought to you by the VORMIX team/);
+        const fontPx = await notice.evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+        assert.ok(fontPx >= 14, `${fontPx} px`);
+        await notice.tap();
+        await waitFor(page, () => vormix.status().running === 1);
+        assert.equal(await notice.isVisible(), false);
+      }
+      await context.close();
+    }
+  });
+});
+
+describe('pause and sound', () => {
+  test('P, the Pause key and the button stop the machine, with "PAUSED" over the picture only', async () => {
+    const { context, page, errors } = await openPage(browser, `${server.url}?seed=7`);
+    await waitForPhase(page, PHASE_TITLE);
+    for (const [pause, goOn] of [['p', 'P'], ['Pause', 'Pause'], ['#pause', '#pause']]) {
+      const act = (how) => (how.startsWith('#') ? page.click(how) : page.keyboard.press(how));
+      await act(pause);
+      assert.equal(await page.evaluate(() => vormix.paused()), true, pause);
+      assert.equal(await page.locator('#paused').textContent(), 'PAUSED');
+      assert.equal(await page.locator('#paused').isVisible(), true);
+      const stopped = await status(page);
+      const picture = await page.evaluate(() => document.getElementById('screen').toDataURL());
+      const keys = (await page.evaluate(() => vormix.sentKeys())).length;
+      await page.keyboard.press('ArrowLeft');
+      await page.waitForTimeout(1000);
+      const later = await status(page);
+      assert.equal(later.cycles, stopped.cycles, 'the clock stands still');
+      assert.equal(await page.evaluate(() => document.getElementById('screen').toDataURL()), picture,
+        'nothing drawn into the picture');
+      assert.equal((await page.evaluate(() => vormix.sentKeys())).length, keys, 'keys wait for the end of the pause');
+      await act(goOn);
+      assert.equal(await page.locator('#paused').isVisible(), false);
+      await waitFor(page, (c) => vormix.status().cycles > c, stopped.cycles);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('mute silences the audio destination; mute and volume are kept for the next visit', async () => {
+    for (const muted of [false, true]) {
+      const { context, page } = await openPage(browser, `${server.url}?seed=7`, { init: tapAudioDestination });
+      await waitForPhase(page, PHASE_TITLE);
+      if (muted) await page.click('#mute');
+      await page.locator('#volume').fill('60');
+      await page.keyboard.press('1');  // the level-start tune
+      await waitForPhase(page, PHASE_GAME, 5000);
+      const peak = await audioPeak(page, 2500);
+      assert.ok((await page.evaluate(() => vormix.soundLatency())).changes > 0, 'the speaker played');
+      if (muted) assert.equal(peak, 0);
+      else assert.ok(peak > 0.01, `peak ${peak}`);
+      await page.reload();
+      await waitForPhase(page, PHASE_TITLE);
+      assert.equal(await page.locator('#mute').getAttribute('aria-pressed'), String(muted));
+      assert.equal(await page.locator('#volume').inputValue(), '60');
+      await context.close();
+    }
+  });
+});
+
+describe('games shared by a link', () => {
+  test('a game played in the page, shared, plays back from its link to the same state', async () => {
+    const { context, page, errors } = await openPage(browser, `${server.url}?seed=7`);
+    await waitForPhase(page, PHASE_TITLE);
+    assert.equal(await page.locator('#share').isVisible(), false, 'nothing to share before a game');
+    await playUntilScore(page, 10);
+    assert.equal(await page.locator('#share').isVisible(), true);
+    await page.click('#share');
+    await waitFor(page, () => document.getElementById('share-link').value.includes('#replay='));
+    const played = await page.evaluate(() => vormix.lastEnd());
+    assert.equal(played.how, RUN_ENDED, 'sharing ended the run');
+    const link = await page.inputValue('#share-link');
+    assert.ok(link.startsWith(`${server.url}?seed=7#replay=`), link);
+
+    const watcher = await context.newPage();
+    watcher.on('pageerror', (e) => errors.push(e.message));
+    await watcher.goto(link.replace('?seed=7', '?seed=7&fast'));
+    await waitFor(watcher, () => vormix.lastEnd() !== null, undefined, LONG_MS);
+    const end = await watcher.evaluate(() => vormix.lastEnd());
+    assert.deepEqual(end, { retrace: played.retrace, hash: played.hash, how: REPLAY_MATCHED, error: '' });
+    assert.match(await watcher.locator('#notice').textContent(), /ended as recorded/);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the golden games that fit in a link play back from it to the recorded state, one of them at 8x', async (t) => {
+    const { context, page } = await openPage(browser, server.url);
+    await waitForPhase(page, PHASE_TITLE);
+    for (const [name, paced] of [['attract_demo.vrp', false], ['one_player.vrp', false], ['two_players.vrp', true]]) {
+      const game = golden(name);
+      const shared = await page.evaluate((text) => vormix.shareReplay(text), game.text);
+      assert.ok(shared.link, `${name}: a link`);
+      t.diagnostic(`${name}: ${game.text.length} bytes, ${shared.bytes} packed, a link of ${shared.link.length} characters`);
+      const watcher = await context.newPage();
+      await watcher.goto(paced ? shared.link : shared.link.replace('/#', '/?fast#'));
+      if (paced) {
+        await waitFor(watcher, () => vormix.status().running === 1);
+        assert.equal(await watcher.locator('#replay-bar').isVisible(), true);
+        await watcher.click('#replay-bar button[data-speed="8"]');
+        assert.equal(await watcher.evaluate(() => vormix.speed()), 8);
+        const [start, startMs] = [(await status(watcher)).retrace, Date.now()];
+        await watcher.waitForTimeout(2000);
+        const rate = ((await status(watcher)).retrace - start) / ((Date.now() - startMs) / 1000);
+        t.diagnostic(`${name} at 8x: ${rate.toFixed(0)} display periods a second`);
+        assert.ok(rate > 90, `faster than real time: ${rate}`);
+      }
+      await waitFor(watcher, () => vormix.lastEnd() !== null, undefined, LONG_MS);
+      const end = await watcher.evaluate(() => vormix.lastEnd());
+      assert.deepEqual(end, { retrace: game.retrace, hash: game.hash, how: REPLAY_MATCHED, error: '' }, name);
+      await watcher.close();
+    }
+    await context.close();
+  });
+
+  test('the level-13 game, too long for a link, is offered as a file that plays back to the recorded state', async () => {
+    const game = golden('level_13.vrp');
+    const { context, page } = await openPage(browser, `${server.url}?fast`);
+    await waitForPhase(page, PHASE_TITLE);
+    const download = page.waitForEvent('download');
+    const shared = await page.evaluate((text) => vormix.shareReplay(text), game.text);
+    assert.ok(shared.bytes > 32 * 1024 && !shared.link, JSON.stringify(shared));
+    const file = await (await download).path();
+    assert.equal(fs.readFileSync(file, 'utf8'), game.text);
+    assert.match(await page.locator('#notice').textContent(), /too long for a link/);
+    await page.click('#menu-button');
+    await page.setInputFiles('#replay-file', file);
+    // The live run at the title ends first; then the replay's end.
+    await waitFor(page, () => vormix.lastEnd()?.how >= 2, undefined, LONG_MS);
+    const end = await page.evaluate(() => vormix.lastEnd());
+    assert.deepEqual(end, { retrace: game.retrace, hash: game.hash, how: REPLAY_MATCHED, error: '' });
+    await context.close();
+  });
+
+  test('a shared game that does not end in its recorded state is told so', async () => {
+    const game = golden('attract_demo.vrp');
+    const wrong = game.text.replace(game.hash, '0123456789abcdef');
+    const { context, page } = await openPage(browser, `${server.url}?fast`);
+    await waitForPhase(page, PHASE_TITLE);
+    const { link } = await page.evaluate((text) => vormix.shareReplay(text), wrong);
+    const watcher = await context.newPage();
+    await watcher.goto(link);
+    await waitFor(watcher, () => vormix.lastEnd() !== null, undefined, LONG_MS);
+    const end = await watcher.evaluate(() => vormix.lastEnd());
+    assert.equal(end.how, REPLAY_DIFFERS);
+    assert.equal(end.hash, game.hash);
+    assert.match(await watcher.locator('#notice').textContent(), /did not end as recorded: .*0123456789abcdef/);
+    await context.close();
+  });
+
+  test('a link that holds no game is told, and the game plays', async () => {
+    for (const fragment of ['#replay=not*base64', '#replay=AAAA']) {
+      const { context, page, errors } = await openPage(browser, server.url + fragment);
+      await waitForPhase(page, PHASE_TITLE);
+      assert.match(await page.locator('#notice').textContent(), /does not hold a game/);
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+});
+
+describe('figures', () => {
+  test('navigation to the first title picture at a phone\'s size', async (t) => {
+    for (const [name, contextOptions] of [['the page', PHONE], ['vormix-man.html', PHONE]]) {
+      const url = name === 'the page' ? server.url : `${server.url}vormix-man.html`;
+      const { context, page } = await openPage(browser, url, { contextOptions });
+      await waitFor(page, () => vormix.firstTitlePictureMs() !== null);
+      const first = await page.evaluate(() => vormix.firstTitlePictureMs());
+      t.diagnostic(`${name} at 390x844: ${first.toFixed(1)} ms to the first title picture`);
+      assert.ok(first < 5000);
+      await context.close();
+    }
+  });
+});
