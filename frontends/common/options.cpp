@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "version.h"
+
 namespace vormix::frontend {
 
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
-  app.set_version_flag("--version", "vormix 1.0.0");
+  app.set_version_flag("--version", "vormix " VORMIX_VERSION);
   app.allow_extras(false);
   app.positionals_at_end(false);
 
@@ -72,7 +74,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     message = app.help();
     return ParseOutcome::done;
   } catch (const CLI::CallForVersion&) {
-    message = "vormix 1.0.0\n";
+    message = "vormix " VORMIX_VERSION "\n";
     return ParseOutcome::done;
   } catch (const CLI::ParseError& e) {
     message = e.what();
