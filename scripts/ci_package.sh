@@ -37,9 +37,9 @@ lintian --fail-on error "$deb"
 
 step "installing $deb"
 if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
-  apt-get purge -y -qq "$name" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=900 purge -y -qq "$name" >/dev/null
 fi
-apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "./$deb" >/dev/null
 listing=$(dpkg -L "$name")
 program=/usr/games/vormix
 grep -qx "$program" <<<"$listing"
@@ -58,7 +58,7 @@ desktop-file-validate /usr/share/applications/vormix.desktop
 appstreamcli validate --no-net $(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' <<<"$listing")
 
 step "purging $name"
-apt-get purge -y -qq "$name" >/dev/null
+apt-get -o DPkg::Lock::Timeout=900 purge -y -qq "$name" >/dev/null
 left=0
 while IFS= read -r path; do
   [ "$path" = "/." ] && continue
