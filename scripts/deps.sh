@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
+#   scripts/deps.sh          everything: the test suite, the window tests under Xvfb, the browser
+#                            build and its tests, the benchmarks and the Debian package's checks
+#   scripts/deps.sh --play   only what building and running the game needs (scripts/play.sh)
 set -euo pipefail
-packages=(build-essential cmake ccache pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libinih-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xvfb xauth libx11-dev libxtst-dev
-          emscripten chromium nodejs)
+# Building and running the program.
+play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libinih-dev
+      libsdl2-dev)
+# Developing it: tests, window tests, the browser build, benchmarks.
+develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev
+         emscripten chromium nodejs)
+# Packaging it: the manual page, the Debian package and its checks.
+package=(help2man dpkg-dev file lintian desktop-file-utils appstream)
+case "${1:-}" in
+  --play) packages=("${play[@]}") ;;
+  "") packages=("${play[@]}" "${develop[@]}" "${package[@]}") ;;
+  *) echo "usage: scripts/deps.sh [--play]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 # The page tests install playwright-core with npm, which some Node.js packages bring along.
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+[ "${1:-}" = --play ] || command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""

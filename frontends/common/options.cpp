@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "version.h"
+
 namespace vormix::frontend {
 
 bool given(const Options& options, const char* name) {
@@ -12,7 +14,7 @@ bool given(const Options& options, const char* name) {
 
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
-  app.set_version_flag("--version", "vormix 1.0.0");
+  app.set_version_flag("--version", "vormix " VORMIX_VERSION);
   app.allow_extras(false);
   app.positionals_at_end(false);
 
@@ -86,7 +88,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     message = app.help();
     return ParseOutcome::done;
   } catch (const CLI::CallForVersion&) {
-    message = "vormix 1.0.0\n";
+    message = "vormix " VORMIX_VERSION "\n";
     return ParseOutcome::done;
   } catch (const CLI::ParseError& e) {
     message = e.what();

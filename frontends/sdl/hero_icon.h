@@ -8,7 +8,6 @@ namespace vormix::frontend {
 
 inline constexpr int ICON_SIZE = 16;
 inline constexpr int ICON_SCALE_WINDOW = 2;
-inline constexpr int ICON_SCALE_FILE = 4;
 
 // ICON_SIZE * scale pixels square, 0xAARRGGBB, row by row.
 std::vector<uint32_t> hero_icon_argb(int scale);

@@ -16,6 +16,7 @@
 #include "shell/random.h"
 #include "shell/timer.h"
 #include "title/title.h"
+#include "version.h"
 
 namespace vormix {
 namespace {
@@ -24,7 +25,10 @@ constexpr int PANEL_WIDTH = 69;
 constexpr int PANEL_LINES = 20;
 constexpr int FRAME_WIDTH = 37;
 
-// The heading inside the frame and the text lines below it (at most 17, each within 69).
+// The heading inside the frame and the text lines below it (at most 17, each within 69); the
+// last one names the version.
+constexpr char SIGN_OFF[] = "  VORMIX MAN " VORMIX_VERSION " by the VORMIX team. Come back soon!";
+static_assert(sizeof SIGN_OFF - 1 <= PANEL_WIDTH, "the sign-off line fits the panel");
 constexpr const char* NOTICE_HEADING = "THANK YOU FOR PLAYING VORMIX MAN";
 constexpr const char* NOTICE_GAME[] = {
     "",
@@ -45,7 +49,7 @@ constexpr const char* NOTICE_BEST_SCORE =
     "title screen next time.";
 constexpr const char* NOTICE_END[] = {
     "",
-    "  Brought to you by the VORMIX team. Come back soon!",
+    SIGN_OFF,
 };
 constexpr size_t NOTICE_MARGIN = 2;
 // Lines the best-score sentence may take, so that the whole text stays within 17.

@@ -80,6 +80,15 @@ describe('the picture', () => {
       await context.close();
     }
   });
+
+  test('the page names the version the native program gives', async () => {
+    const native = runNative(['--version']);
+    assert.equal(native.status, 0, native.stderr);
+    const [, version] = /^vormix (\S+)\n$/.exec(native.stdout);
+    const { context, page } = await openPage(browser, server.url);
+    assert.equal(await page.locator('#version').textContent(), `VORMIX MAN ${version}`);
+    await context.close();
+  });
 });
 
 describe('input', () => {

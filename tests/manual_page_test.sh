@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The manual page made at build time names every option that --help names, and the version.
+#   manual_page_test.sh VORMIX PAGE
+set -euo pipefail
+program=$1
+page=$2
+options=$("$program" --help | grep -oE -e '--[a-z][a-z-]*' | sort -u)
+[ -n "$options" ]
+missing=0
+for option in $options; do
+  grep -qF -e "${option//-/\\-}" "$page" || { echo "$page lacks $option"; missing=1; }
+done
+version=$("$program" --version)
+grep -qF "${version#vormix }" "$page" || { echo "$page lacks the version of \"$version\""; missing=1; }
+[ $missing -eq 0 ]
+echo "$(wc -w <<<"$options") options and the version in $page"
