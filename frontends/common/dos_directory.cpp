@@ -5,16 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/os.h"
+
 namespace vormix::frontend {
 namespace fs = std::filesystem;
 
-std::string default_data_directory() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vormix-man";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share/vormix-man";
-  return "";
-}
+std::string default_data_directory() { return os_data_directory(); }
 
 std::string fresh_program_file(int16_t high_score) {
   // MZ header of two paragraphs, then MOV AX,4C00h / INT 21h: the program just exits.
@@ -44,15 +40,16 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
+  const fs::path root = host_path(dir);
+  fs::create_directories(root, ec);
+  if (!fs::is_directory(root, ec)) {
     error = "cannot create " + dir;
     return false;
   }
-  const fs::path file = fs::path(dir) / "VORMIX.EXE";
+  const fs::path file = root / "VORMIX.EXE";
   if (fs::exists(fs::symlink_status(file, ec))) return true;
   // Written beside the final name and moved into place, so no half-written file is ever seen.
-  const fs::path temp = fs::path(dir) / "VORMIX.EXE.new";
+  const fs::path temp = root / "VORMIX.EXE.new";
   // One left by a first run cut short, or a link: removed, never written through.
   fs::remove(temp, ec);
   {
@@ -62,14 +59,14 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     out.close();
     if (!out) {
       fs::remove(temp, ec);
-      error = "cannot write " + file.string();
+      error = "cannot write " + utf8_path(file);
       return false;
     }
   }
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);
-    error = "cannot write " + file.string();
+    error = "cannot write " + utf8_path(file);
     return false;
   }
   return true;

@@ -4,7 +4,8 @@
 
 namespace vormix::frontend {
 
-// The user data directory: $XDG_DATA_HOME/vormix-man or ~/.local/share/vormix-man.
+// The user data directory: $XDG_DATA_HOME/vormix-man or ~/.local/share/vormix-man; on Windows
+// %LOCALAPPDATA%\vormix-man.
 std::string default_data_directory();
 
 // Makes `dir` (and its parents) and a fresh VORMIX.EXE in it when there is none. Returns false

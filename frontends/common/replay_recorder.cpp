@@ -81,7 +81,7 @@ std::optional<int16_t> stored_high_score(const std::string& dos_directory) {
   dos.root = dos_directory;
   const std::string path = platform::dos_host_path(dos, "C:\\VORMIX.EXE");
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(host_path(path), std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamoff size = in.tellg();
   int16_t value = 10;  // what the game keeps when the word cannot be read
@@ -98,7 +98,7 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
       return false;
     }
   r.path = options.record;
-  r.file.open(r.path, std::ios::binary | std::ios::trunc);
+  r.file.open(host_path(r.path), std::ios::binary | std::ios::trunc);
   if (!r.file) {
     error = "--record " + r.path + ": cannot write";
     return false;
