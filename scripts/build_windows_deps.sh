@@ -91,6 +91,9 @@ build_one() {
     $(configure_options "$name") >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; return 1; }
   cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; return 1; }
   cmake --install "$work/build" >/dev/null
+  # Debian's record of the package's authors and licences goes into the release zip.
+  mkdir -p "$out/share/licenses/$name"
+  cp "$src/debian/copyright" "$out/share/licenses/$name/copyright"
 }
 
 mkdir -p "$prefix" "$cache"

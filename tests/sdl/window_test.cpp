@@ -47,6 +47,16 @@ constexpr double B4_HZ = 1193182.0 / 2416;  // the level-start tune's first note
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The program tried: this build's, or the one VORMIX_TEST_PROGRAM names (such as a script that
+// runs the Windows build under Wine).
+const std::string& program_under_test() {
+  static const std::string path = [] {
+    const char* given = std::getenv("VORMIX_TEST_PROGRAM");
+    return std::string(given != nullptr && given[0] != '\0' ? given : VORMIX_BINARY);
+  }();
+  return path;
+}
+
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -366,7 +376,7 @@ class WindowRun : public ::testing::Test {
   void TearDown() override { program.stop(); }
 
   void start(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {VORMIX_BINARY, "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED),
+    std::vector<std::string> args = {program_under_test(), "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED),
                                      "--scale", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     program.start(args,
@@ -439,7 +449,7 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
 
   // The closing notice, as a headless run prints it.
   const fs::path ref = reference_dir();
-  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + ref.string() + " --frames 1 > " +
+  const std::string command = program_under_test() + " --headless --dir " + ref.string() + " --frames 1 > " +
                               (dir / "headless.txt").string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
@@ -474,7 +484,7 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
   EXPECT_TRUE(c4 && e4) << "the tune's C4 and E4";
 
   // Input was stamped at display-period boundaries: the recording replays to the same end.
-  const std::string play = std::string(VORMIX_BINARY) + " --headless --play " + (dir / "run.vrp").string() +
+  const std::string play = program_under_test() + " --headless --play " + (dir / "run.vrp").string() +
                            " > /dev/null 2> " + (dir / "play.err").string();
   EXPECT_EQ(std::system(play.c_str()), 0) << read_text(dir / "play.err");
 }
@@ -560,7 +570,7 @@ TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   const fs::path d = fs::temp_directory_path() / ("vormix-nodisplay-" + std::to_string(::getpid()));
   fs::create_directories(d);
   Child c;
-  c.start({VORMIX_BINARY, "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
+  c.start({program_under_test(), "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
   EXPECT_EQ(c.wait(20000).value_or(-1), 1);
   const std::string err = read_text(d / "err");
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
@@ -569,7 +579,7 @@ TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   // A display that cannot be reached says the same. (The X library, failing to connect, is
   // unloaded with memory of its own still held: the leak checker would turn that into the status.)
   c = Child{};
-  c.start({VORMIX_BINARY, "--dir", d.string()},
+  c.start({program_under_test(), "--dir", d.string()},
           {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
   EXPECT_EQ(c.wait(20000).value_or(-1), 1);
   EXPECT_NE(read_text(d / "err").find("--headless"), std::string::npos) << read_text(d / "err");
