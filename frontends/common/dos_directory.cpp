@@ -1,10 +1,10 @@
 #include "common/dos_directory.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "common/dos_open.h"
 #include "common/os.h"
 
 namespace vormix::frontend {
@@ -46,27 +46,13 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     error = "cannot create " + dir;
     return false;
   }
-  const fs::path file = root / "VORMIX.EXE";
-  if (fs::exists(fs::symlink_status(file, ec))) return true;
-  // Written beside the final name and moved into place, so no half-written file is ever seen.
-  const fs::path temp = root / "VORMIX.EXE.new";
-  // One left by a first run cut short, or a link: removed, never written through.
-  fs::remove(temp, ec);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const std::string bytes = fresh_program_file(10);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      error = "cannot write " + utf8_path(file);
-      return false;
-    }
+  // A VORMIX.EXE the game will use is there, in any letter case.
+  if (std::FILE* f = open_dos_file(dir, {"VORMIX.EXE"}, false)) {
+    std::fclose(f);
+    return true;
   }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "cannot write " + utf8_path(file);
+  if (create_dos_file(dir, "VORMIX.EXE", fresh_program_file(10)) == NewFile::failed) {
+    error = "cannot write " + utf8_path(root / "VORMIX.EXE");
     return false;
   }
   return true;

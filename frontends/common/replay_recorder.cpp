@@ -1,8 +1,8 @@
 #include "common/replay_recorder.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "common/os.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -76,18 +76,17 @@ void RecordingHost::halting(platform::Machine& m) {
   note_due(recorder, m, m.cycles);
 }
 
-std::optional<int16_t> stored_high_score(const std::string& dos_directory) {
-  platform::DosFiles dos;
-  dos.root = dos_directory;
-  const std::string path = platform::dos_host_path(dos, "C:\\VORMIX.EXE");
-  if (path.empty()) return std::nullopt;
-  std::ifstream in(host_path(path), std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
+std::optional<int16_t> stored_high_score(const platform::DosFiles& drive) {
+  platform::DosFiles dos = drive;  // the machine's own handles stay as they are
+  uint16_t handle = 0;
+  if (!platform::dos_open(dos, "C:\\VORMIX.EXE", 0, handle)) return std::nullopt;
   int16_t value = 10;  // what the game keeps when the word cannot be read
-  unsigned char word[2] = {};
-  if (size >= 2 && in.seekg(size - 2) && in.read(reinterpret_cast<char*>(word), 2))
+  uint32_t position = 0;
+  uint8_t word[2] = {};
+  uint16_t done = 0;
+  if (platform::dos_seek(dos, handle, 2, -2, position) && platform::dos_read(dos, handle, word, 2, done) && done == 2)
     value = static_cast<int16_t>(word[0] | word[1] << 8);
+  platform::dos_close(dos, handle);
   return value;
 }
 
@@ -107,12 +106,7 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
   r.replay.seed = s.seed;
   r.replay.dos_args = options.dos_args;
   r.replay.start = options.start;
-  // A program file kept in memory (the data directory could not hold one) starts fresh.
-  const std::vector<uint8_t>& in_memory = s.program->machine.dos.memory_file.bytes;
-  if (s.memory_program_file && in_memory.size() >= 2)
-    r.replay.high_score = static_cast<int16_t>(in_memory[in_memory.size() - 2] | in_memory.back() << 8);
-  else
-    r.replay.high_score = stored_high_score(s.dos_directory);
+  r.replay.high_score = stored_high_score(s.program->machine.dos);
   const platform::GamePort& port = s.program->machine.game_port;
   if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
     r.replay.start_stick = {port.stick_x, port.stick_y};

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "common/png_writer.h"
 #include "common/state_dump.h"
 #include "shell/driver.h"
@@ -41,7 +42,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
-  p.machine.dos.root = s.dos_directory;
+  attach_dos_directory(p.machine.dos, s.dos_directory);
   // The game still plays with a program file that lasts as long as the run.
   if (s.memory_program_file) {
     const std::string bytes = fresh_program_file(10);
