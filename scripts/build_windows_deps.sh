@@ -13,20 +13,12 @@ sources=(libsdl2 libpng1.6)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
-          dpkg-dev cmake ninja-build libcli11-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$repo/scripts/apt_install.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+  libz-mingw-w64-dev dpkg-dev cmake ninja-build libcli11-dev nlohmann-json3-dev
 
-# The deb-src twin of every Debian archive entry apt already uses, in files of our own.
-add_source_entries() {
+# Writes the deb-src twin of every Debian archive entry apt already uses into files of our own;
+# true when that changed one of them.
+source_entries_changed() {
   local dir=/etc/apt/sources.list.d
   local deb822 oneline
   deb822="$(for f in "$dir"/*.sources; do
@@ -59,7 +51,7 @@ add_source_entries() {
   fi
   return $changed
 }
-if add_source_entries || ! apt-cache showsrc "${sources[0]}" >/dev/null 2>&1; then
+if source_entries_changed || ! apt-cache showsrc "${sources[0]}" >/dev/null 2>&1; then
   $sudo apt-get update -qq
 fi
 

@@ -6,18 +6,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-packages=(wine wine64 xvfb xauth)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/apt_install.sh wine wine64 xvfb xauth
 
 phase_start=$SECONDS
 timings=()
@@ -88,24 +77,33 @@ XDG_DATA_HOME="$work/xdg" "$linux" --headless --frames 1 >/dev/null
 fresh="$work/xdg/vormix-man/VORMIX.EXE"
 cmp -s "$local_dir/vormix-man/VORMIX.EXE" "$fresh" || fail "first run: no fresh VORMIX.EXE in $local_dir/vormix-man"
 
-# A game in a DOS directory raises its high-score word (0 at first) as on Linux; also in a
-# directory, and with a screenshot and a recording, whose names are not ASCII.
+# A game in a DOS directory leaves the same VORMIX.EXE and status as on Linux: it raises the
+# high-score word (0 at first), also in a directory whose name is not ASCII and in a file named in
+# small letters, and leaves a read-only file alone. The screenshot and recording of the run have
+# names that are not ASCII either; the recording plays on Linux.
 zero="$work/VORMIX.EXE"
 head -c -2 "$fresh" >"$zero"
 printf '\0\0' >>"$zero"
 game=(--headless --seed 1234 --start 1 --keys 10:left --frames 500)
-for name in plain "Spiele é ñ 日本"; do
-  mkdir -p "$work/win/$name" "$work/linux/$name"
-  cp "$zero" "$work/win/$name/VORMIX.EXE"
-  cp "$zero" "$work/linux/$name/VORMIX.EXE"
+# directory:file name:mode:whether the word goes up
+for fixture in "plain:VORMIX.EXE:644:raised" "Spiele é ñ 日本:VORMIX.EXE:644:raised" \
+               "small letters:vormix.exe:644:raised" "read-only:VORMIX.EXE:444:kept"; do
+  IFS=: read -r name file mode change <<<"$fixture"
+  for side in win linux; do
+    mkdir -p "$work/$side/$name"
+    cp "$zero" "$work/$side/$name/$file"
+    chmod "$mode" "$work/$side/$name/$file"
+  done
   status=0
   winrun "${game[@]}" --dir "$work/win/$name" --screenshot "$work/win/$name/bild ö.png" \
     --record "$work/win/$name/partie ö.vrp" >/dev/null || status=$?
-  "$linux" "${game[@]}" --dir "$work/linux/$name" >/dev/null
-  [ $status -eq 0 ] || fail "game in '$name': status $status"
-  cmp -s "$work/linux/$name/VORMIX.EXE" "$zero" && fail "game in '$name': the Linux run raised no high score"
-  cmp -s "$work/win/$name/VORMIX.EXE" "$work/linux/$name/VORMIX.EXE" ||
-    fail "game in '$name': VORMIX.EXE $(od -An -tx1 -j37 "$work/win/$name/VORMIX.EXE"), on Linux $(od -An -tx1 -j37 "$work/linux/$name/VORMIX.EXE")"
+  linux_status=0
+  "$linux" "${game[@]}" --dir "$work/linux/$name" >/dev/null || linux_status=$?
+  [ $status -eq $linux_status ] || fail "game in '$name': status $status, on Linux $linux_status"
+  if cmp -s "$work/linux/$name/$file" "$zero"; then now=kept; else now=raised; fi
+  [ "$now" = "$change" ] || fail "game in '$name': on Linux the high score was $now"
+  cmp -s "$work/win/$name/$file" "$work/linux/$name/$file" ||
+    fail "game in '$name': high score $(od -An -tx1 -j37 "$work/win/$name/$file"), on Linux $(od -An -tx1 -j37 "$work/linux/$name/$file")"
   [ -s "$work/win/$name/bild ö.png" ] || fail "game in '$name': no screenshot"
   "$linux" --headless --play "$work/win/$name/partie ö.vrp" >/dev/null || fail "game in '$name': its recording does not play on Linux"
 done

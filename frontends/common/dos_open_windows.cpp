@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/dos_open.h"
+#include "common/utf16_windows.h"
 
 namespace vormix::frontend {
 namespace {
@@ -28,18 +29,11 @@ struct Handle {
   HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
 };
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-// A name that stays one entry of one directory: no separators, drive or stream colons, or "..".
+// A name that stays one entry of one directory: no separators, drive or stream colons, or "..",
+// and in UTF-8 (the wide-character calls take nothing else).
 bool plain_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos && !wide(name).empty();
 }
 
 // The directory `dir` as an absolute path with the \\?\ prefix; empty when it cannot be made.
@@ -132,7 +126,7 @@ NewFile create_dos_file(const std::string& dir, const std::string& name, const s
   DeleteFileW(temp.c_str());
   {
     Handle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!out.valid()) return NewFile::failed;
     if (!write_all(out.h, bytes) || !FlushFileBuffers(out.h)) {
       CloseHandle(out.release());
