@@ -1,3 +1,4 @@
+// The frontends' calls into a POSIX host (Linux, and the browser build's emscripten).
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The frontends' calls into a Windows host: wide-character calls throughout, UTF-8 outside them.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -5,6 +6,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "common/os.h"
 #include "common/utf16_windows.h"
@@ -29,6 +31,10 @@ bool has_handle(DWORD which) {
   return h != nullptr && h != INVALID_HANDLE_VALUE;
 }
 
+UINT console_code_page = 0;
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page); }
+
 BOOL WINAPI on_console_event(DWORD event) {
   stop_event = true;
   // Closing the console, logging off and shutting down end the process as soon as this returns:
@@ -43,9 +49,17 @@ void os_start() {
   // Output redirected to a file or pipe is kept; otherwise the parent's console, if any.
   const bool out = has_handle(STD_OUTPUT_HANDLE);
   const bool err = has_handle(STD_ERROR_HANDLE);
-  if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  if (!out) std::freopen("CONOUT$", "w", stdout);
-  if (!err) std::freopen("CONOUT$", "w", stderr);
+  if (!(out && err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+  }
+  // The closing text is UTF-8 (its frame is drawn with box characters): the console shows it as
+  // such while the program runs, and gets its own code page back at the end.
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page != 0 && code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    console_code_page = code_page;
+    std::atexit(restore_console_code_page);
+  }
 }
 
 std::vector<std::string> os_arguments(int, char**) {
