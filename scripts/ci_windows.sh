@@ -28,7 +28,7 @@ linux="$repo/build/release/vormix"
 phase_done "Linux reference build"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 cmake -E chdir "$work" cmake -E tar xf "$zip"
 app="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'vormix-man-*')"
 
@@ -39,43 +39,59 @@ wine=/usr/lib/wine/wine64
 [ -d "$WINEPREFIX" ] || DISPLAY= "$wine" wineboot --init
 phase_done "Wine prefix"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
+passed=0
+failed=0
+# check WHAT COMMAND...: one check, passed when the command succeeds.
+check() {
+  local what="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what" >&2
+    failed=$((failed + 1))
+  fi
 }
 winrun() { DISPLAY= "$wine" "$app/vormix.exe" "$@"; }
 nocr() { tr -d '\r'; }
+state_hash_of() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
+one_line() { [ "$(wc -l <"$1")" -eq 1 ]; }
+plays_on_linux() { "$linux" --headless --play "$1" >/dev/null; }
 
-# The version, --help, and bad options: status 2 and one line.
-[ "$(winrun --version | nocr)" = "$("$linux" --version)" ] || fail "--version"
-winrun --help | nocr | grep -q -- "--headless" || fail "--help"
+# The version, --help, and bad options: status 2, one line on standard error, nothing else.
+check "--version" test "$(winrun --version | nocr)" = "$("$linux" --version)"
+check "--help" grep -q -- "--headless" <(winrun --help | nocr)
 for bad in "--bogus" "--seed 70000" "--dir"; do
   status=0
   # shellcheck disable=SC2086
   winrun $bad >"$work/out" 2>"$work/err" || status=$?
-  [ $status -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] ||
-    fail "'$bad': status $status, stderr: $(cat "$work/err")"
+  check "'$bad': status $status" test $status -eq 2
+  check "'$bad': one line, not: $(cat "$work/err")" one_line "$work/err"
+  check "'$bad': nothing on standard output" test ! -s "$work/out"
 done
 
-# Every golden replay plays back to its recorded end, in the same state as on Linux.
+# Every golden replay plays back to its recorded end, in the same state as on Linux: the same
+# state hash and the same state dump.
 for replay in tests/replays/*.vrp; do
   status=0
   winrun --headless --play "$replay" --dump-state "$work/win.json" >/dev/null || status=$?
   "$linux" --headless --play "$replay" --dump-state "$work/linux.json" >/dev/null
-  [ $status -eq 0 ] || fail "$replay: status $status"
-  hash() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
-  [ -n "$(hash "$work/win.json")" ] && [ "$(hash "$work/win.json")" = "$(hash "$work/linux.json")" ] ||
-    fail "$replay: state $(hash "$work/win.json"), on Linux $(hash "$work/linux.json")"
+  check "$replay: status $status" test $status -eq 0
+  win_hash="$(state_hash_of "$work/win.json")"
+  check "$replay: state '$win_hash', on Linux $(state_hash_of "$work/linux.json")" \
+    test -n "$win_hash" -a "$win_hash" = "$(state_hash_of "$work/linux.json")"
+  check "$replay: the state dumps differ" cmp -s <(nocr <"$work/win.json") "$work/linux.json"
 done
 
 # A first run makes %LOCALAPPDATA%\vormix-man with a fresh VORMIX.EXE, the same as on Linux.
 local_dir="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)"
 rm -rf "$local_dir/vormix-man"
-winrun --headless --frames 1 >/dev/null || fail "first run: status $?"
+status=0
+winrun --headless --frames 1 >/dev/null || status=$?
+check "first run: status $status" test $status -eq 0
 XDG_DATA_HOME="$work/xdg" "$linux" --headless --frames 1 >/dev/null
 fresh="$work/xdg/vormix-man/VORMIX.EXE"
-cmp -s "$local_dir/vormix-man/VORMIX.EXE" "$fresh" || fail "first run: no fresh VORMIX.EXE in $local_dir/vormix-man"
+check "first run: no fresh VORMIX.EXE in $local_dir/vormix-man" cmp -s "$local_dir/vormix-man/VORMIX.EXE" "$fresh"
 
 # A game in a DOS directory leaves the same VORMIX.EXE and status as on Linux: it raises the
 # high-score word (0 at first), also in a directory whose name is not ASCII and in a file named in
@@ -99,13 +115,13 @@ for fixture in "plain:VORMIX.EXE:644:raised" "Spiele é ñ 日本:VORMIX.EXE:644
     --record "$work/win/$name/partie ö.vrp" >/dev/null || status=$?
   linux_status=0
   "$linux" "${game[@]}" --dir "$work/linux/$name" >/dev/null || linux_status=$?
-  [ $status -eq $linux_status ] || fail "game in '$name': status $status, on Linux $linux_status"
+  check "game in '$name': status $status, on Linux $linux_status" test $status -eq $linux_status
   if cmp -s "$work/linux/$name/$file" "$zero"; then now=kept; else now=raised; fi
-  [ "$now" = "$change" ] || fail "game in '$name': on Linux the high score was $now"
-  cmp -s "$work/win/$name/$file" "$work/linux/$name/$file" ||
-    fail "game in '$name': high score $(od -An -tx1 -j37 "$work/win/$name/$file"), on Linux $(od -An -tx1 -j37 "$work/linux/$name/$file")"
-  [ -s "$work/win/$name/bild ö.png" ] || fail "game in '$name': no screenshot"
-  "$linux" --headless --play "$work/win/$name/partie ö.vrp" >/dev/null || fail "game in '$name': its recording does not play on Linux"
+  check "game in '$name': on Linux the high score was $now" test "$now" = "$change"
+  check "game in '$name': high score $(od -An -tx1 -j37 "$work/win/$name/$file"), on Linux $(od -An -tx1 -j37 "$work/linux/$name/$file")" \
+    cmp -s "$work/win/$name/$file" "$work/linux/$name/$file"
+  check "game in '$name': no screenshot" test -s "$work/win/$name/bild ö.png"
+  check "game in '$name': its recording does not play on Linux" plays_on_linux "$work/win/$name/partie ö.vrp"
 done
 phase_done "Wine: headless"
 
@@ -119,13 +135,12 @@ WRAPPER
 chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release/sdl_window_test \
-  --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*' ||
-  fail "the window under Wine"
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release/sdl_window_test \
+  --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*'
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 phase_done "Wine: window"
 
 echo "Windows zip: $zip, $(stat -c %s "$zip") bytes"
 printf '  %s\n' "${timings[@]}"
-[ $failures -eq 0 ] || { echo "$failures Windows check(s) failed" >&2; exit 1; }
-echo "Windows checks passed"
+echo "windows: $passed passed, $failed failed"
+[ $failed -eq 0 ]
