@@ -16,11 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(VORMIX_WINE NAMES wine64 wine)
-if(VORMIX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORMIX_WINE})
-endif()
-
 # The prefix scripts/build_windows_deps.sh fills: SDL2, libpng and the header-only libraries.
 if(VORMIX_WINDOWS_DEPS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${VORMIX_WINDOWS_DEPS})
