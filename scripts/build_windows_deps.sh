@@ -68,25 +68,24 @@ configure_options() {
   esac
 }
 
-build_one() {
-  local name="$1" version="$2" out="$3"
-  local work
+# Builds one source package into `out`; status 2 when the archive does not serve its source.
+build_one() (
+  name="$1" version="$2" out="$3"
   work="$(mktemp -d)"
   chmod 755 "$work"  # apt's download user writes into it
-  trap 'rm -rf "$work"' RETURN
-  (cd "$work" && apt-get source -qq --only-source "$name=$version" >/dev/null 2>"$work/source.log") || return 2
-  local src
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && apt-get source -qq --only-source "$name=$version" >/dev/null 2>"$work/source.log") || exit 2
   src="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)"
   # shellcheck disable=SC2046
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$out" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="/usr/x86_64-w64-mingw32;$prefix" \
-    $(configure_options "$name") >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; return 1; }
-  cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; return 1; }
-  cmake --install "$work/build" >/dev/null
+    $(configure_options "$name") >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+  cmake --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; exit 1; }
+  cmake --install "$work/build" >/dev/null || exit 1
   # Debian's record of the package's authors and licences goes into the release zip.
   mkdir -p "$out/share/licenses/$name"
   cp "$src/debian/copyright" "$out/share/licenses/$name/copyright"
-}
+)
 
 mkdir -p "$prefix" "$cache"
 for name in "${sources[@]}"; do

@@ -72,7 +72,9 @@ std::vector<std::string> os_arguments(int, char**) {
 }
 
 bool os_stdout_is_terminal() {
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  const int fd = _fileno(stdout);  // none for a program started without console or redirection
+  if (fd < 0) return false;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode = 0;
   if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return false;
   return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
