@@ -58,10 +58,11 @@ state_hash_of() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
 one_line() { [ "$(wc -l <"$1")" -eq 1 ]; }
 plays_on_linux() { "$linux" --headless --play "$1" >/dev/null; }
 
-# The version, --help, and bad options: status 2, one line on standard error, nothing else.
+# The version, --help, and bad options or names of nothing: status 2, one line on standard
+# error, nothing else.
 check "--version" test "$(winrun --version | nocr)" = "$("$linux" --version)"
 check "--help" grep -q -- "--headless" <(winrun --help | nocr)
-for bad in "--bogus" "--seed 70000" "--dir"; do
+for bad in "--bogus" "--seed 70000" "--dir" "--headless --dir $work/none" "--headless --play $work/none.vrp"; do
   status=0
   # shellcheck disable=SC2086
   winrun $bad >"$work/out" 2>"$work/err" || status=$?
