@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "common/dos_open.h"
 #include "shell/driver.h"
 
 namespace vormix::bench {
@@ -21,7 +22,7 @@ void run_headless(benchmark::State& state, bool whole_demo) {
     *p = Program{};
     state.ResumeTiming();
     platform::machine_reset(p->machine);
-    p->machine.dos.root = dir.path.string();
+    frontend::attach_dos_directory(p->machine.dos, dir.path.string());
     CountingHost host;
     host.program = p.get();
     host.end_when_title_returns = whole_demo;

@@ -1,9 +1,11 @@
 // vormix: the program. A window unless --headless is given.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/options.h"
 #include "common/settings_file.h"
+#include "common/os.h"
 #include "headless/headless_host.h"
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/key_bindings.h"
@@ -12,9 +14,13 @@
 
 int main(int argc, char** argv) {
   using namespace vormix::frontend;
+  os_start();
+  const std::vector<std::string> args = os_arguments(argc, argv);
+  std::vector<const char*> arg_pointers;
+  for (const std::string& arg : args) arg_pointers.push_back(arg.c_str());
   Options options;
   std::string message;
-  switch (parse_options(argc, argv, options, message)) {
+  switch (parse_options(static_cast<int>(arg_pointers.size()), arg_pointers.data(), options, message)) {
     case ParseOutcome::done:
       std::fputs(message.c_str(), stdout);
       return 0;

@@ -23,5 +23,6 @@ build() {
 
 build key_script_fuzz "$root/frontends/common/key_script.cpp"
 build replay_fuzz "$root/frontends/common/replay.cpp"
-build high_score_fuzz "$root/src/shell/high_score.cpp" "$root/src/platform/dos_files.cpp" "$root/src/data/tunes.cpp"
+build high_score_fuzz "$root/src/shell/high_score.cpp" "$root/src/platform/dos_files.cpp" "$root/src/data/tunes.cpp" \
+  "$root/frontends/common/dos_open_posix.cpp"
 build options_fuzz "$root/frontends/common/options.cpp" "$root/frontends/common/key_script.cpp"

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dos_open.h"
 #include "common/key_script.h"
 #include "common/options.h"
 #include "common/replay.h"
@@ -150,7 +151,7 @@ class HighScoreCheck {
     const auto new_word = static_cast<int16_t>(size >= 2 ? (data[size - 2] | data[size - 1] << 8) ^ 0x5A5A : 0x1234);
 
     Program& host = fresh(current_directory);
-    host.machine.dos.root = dir_.string();
+    frontend::attach_dos_directory(host.machine.dos, dir_.string());
     read_high_score(host);
     const int16_t host_read = host.game.high_score;
     host.game.high_score = new_word;

@@ -1,12 +1,17 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "common/dos_open.h"
+#include "common/dos_open_posix.h"
 
 namespace vormix::platform {
 namespace {
@@ -28,7 +33,7 @@ class DosFilesTest : public ::testing::Test {
     write(root / "VORMIX.EXE", std::string("MZ\x02\x00", 4) + std::string("\x80\x26", 2));
     write(root / "GAMES" / "ARCADE" / "Score.dat", "0123456789");
     write(base / "OUTSIDE.TXT", "secret");
-    dos.root = root.string();
+    frontend::attach_dos_directory(dos, root.string());
   }
   void TearDown() override {
     dos_close_all(dos);
@@ -38,6 +43,17 @@ class DosFilesTest : public ::testing::Test {
   static std::string contents(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // What the file a DOS path names holds, or "(none)" when it does not open.
+  std::string read_through(const char* path) {
+    uint16_t h = 0;
+    if (!dos_open(dos, path, 0, h)) return "(none)";
+    std::string bytes;
+    char buffer[64];
+    uint16_t done = 0;
+    while (dos_read(dos, h, buffer, sizeof buffer, done) && done != 0) bytes.append(buffer, done);
+    dos_close(dos, h);
+    return bytes;
   }
   bool opens(const char* path, uint8_t access = 0) {
     uint16_t h = 0;
@@ -124,24 +140,56 @@ TEST_F(DosFilesTest, PathsResolveOnlyToFilesInsideTheDirectory) {
       {"VOR*.EXE", false},            {"VORMIX .EXE", false},         {"MISSING.EXE", false},
   };
   for (const Case& c : cases) EXPECT_EQ(opens(c.path), c.opens) << c.path;
-  EXPECT_EQ(dos_host_path(dos, "c:\\games\\arcade\\score.dat"), (root / "GAMES" / "ARCADE" / "Score.dat").string());
-  EXPECT_EQ(dos_host_path(dos, "..\\OUTSIDE.TXT"), "");
+  EXPECT_EQ(read_through("c:\\games\\arcade\\score.dat"), "0123456789");
 }
 
 TEST_F(DosFilesTest, ExactNameWinsOverOtherCases) {
   write(root / "vormix.exe", "lower");
-  EXPECT_EQ(dos_host_path(dos, "vormix.exe"), (root / "vormix.exe").string());
-  EXPECT_EQ(dos_host_path(dos, "VORMIX.EXE"), (root / "VORMIX.EXE").string());
-  EXPECT_EQ(dos_host_path(dos, "Vormix.exe"), (root / "VORMIX.EXE").string()) << "else the first in name order";
+  const std::string upper_case = contents(root / "VORMIX.EXE");
+  EXPECT_EQ(read_through("vormix.exe"), "lower");
+  EXPECT_EQ(read_through("VORMIX.EXE"), upper_case);
+  EXPECT_EQ(read_through("Vormix.exe"), upper_case) << "else the first in name order";
 }
 
+// Both ways of resolving a path: openat2 beneath the directory, and the walk of one name at a
+// time that follows no link (kernels before 5.6).
 TEST_F(DosFilesTest, LinksLeadingOutOfTheDirectoryNameNothing) {
   fs::create_symlink(base / "OUTSIDE.TXT", root / "LINK.TXT");
+  fs::create_symlink("../OUTSIDE.TXT", root / "REL.TXT");
   fs::create_directory_symlink(base, root / "UP");
-  fs::create_symlink(root / "VORMIX.EXE", root / "INSIDE.EXE");
-  EXPECT_FALSE(opens("LINK.TXT"));
-  EXPECT_FALSE(opens("UP\\OUTSIDE.TXT"));
-  EXPECT_TRUE(opens("INSIDE.EXE"));
+  fs::create_symlink("VORMIX.EXE", root / "INSIDE.EXE");
+  fs::create_symlink(root / "VORMIX.EXE", root / "ABS.EXE");
+  fs::create_symlink("GAMES/../../OUTSIDE.TXT", root / "ROUND.TXT");
+  for (const bool walk : {false, true}) {
+    frontend::dos_open_walk_only(walk);
+    const char* way = walk ? "walk" : "openat2";
+    EXPECT_FALSE(opens("LINK.TXT")) << way;
+    EXPECT_FALSE(opens("REL.TXT", 2)) << way;
+    EXPECT_FALSE(opens("UP\\OUTSIDE.TXT")) << way;
+    EXPECT_FALSE(opens("ROUND.TXT")) << way;
+    EXPECT_FALSE(opens("ABS.EXE")) << way << ": an absolute link is not resolved beneath the directory";
+    EXPECT_EQ(opens("INSIDE.EXE"), !walk) << way << ": the walk follows no link at all";
+    EXPECT_TRUE(opens("GAMES\\ARCADE\\SCORE.DAT", 2)) << way;
+  }
+  frontend::dos_open_walk_only(false);
+}
+
+// Only regular files open, and none of the others makes the open wait.
+TEST_F(DosFilesTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo((root / "FIFO.EXE").c_str(), 0644), 0);
+  const bool device = ::mknod((root / "NULL.EXE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  for (const bool walk : {false, true}) {
+    frontend::dos_open_walk_only(walk);
+    for (uint8_t access = 0; access <= 2; ++access) {
+      EXPECT_FALSE(opens("FIFO.EXE", access)) << int{access};
+      EXPECT_FALSE(opens("DIR.X", access)) << int{access};
+      if (device) {
+        EXPECT_FALSE(opens("NULL.EXE", access)) << int{access};
+      }
+    }
+  }
+  frontend::dos_open_walk_only(false);
+  if (!device) GTEST_SKIP() << "no device node can be made here";
 }
 
 TEST_F(DosFilesTest, RelativePathsStartAtTheCurrentDirectory) {
@@ -173,7 +221,9 @@ TEST_F(DosFilesTest, NoDriveAndBadHandlesFail) {
   EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 3, h)) << "no such access mode";
   dos.root.clear();
   EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 0, h));
-  EXPECT_EQ(dos_host_path(dos, "VORMIX.EXE"), "");
+  dos.root = root.string();
+  dos.open_host = nullptr;
+  EXPECT_FALSE(dos_open(dos, "VORMIX.EXE", 0, h)) << "no way to open host files: no drive";
 }
 
 TEST_F(DosFilesTest, HandlesRunOutAndAreReused) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "platform/machine.h"
 #include "test_support.h"
 
@@ -33,7 +34,7 @@ class WholeProgram : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    p->machine.dos.root = dir.string();
+    frontend::attach_dos_directory(p->machine.dos, dir.string());
   }
   void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {

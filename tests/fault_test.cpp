@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "shell/high_score.h"
 #include "test_support.h"
 
@@ -176,7 +177,7 @@ TEST_F(FaultTest, KillingAWriteLeavesOneWordOrTheOther) {
       const pid_t pid = fork();
       if (pid == 0) {
         auto p = testing::make_program();
-        p->machine.dos.root = (dir / "DOS").string();
+        frontend::attach_dos_directory(p->machine.dos, (dir / "DOS").string());
         read_high_score(*p);
         for (uint32_t i = 1;; ++i) {
           p->game.high_score = (i & 1) != 0 ? int16_t{-1} : int16_t{0};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/dos_open.h"
 #include "test_support.h"
 
 using namespace std::string_literals;
@@ -22,7 +23,7 @@ class HighScoreStore : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    p->machine.dos.root = dir.string();
+    frontend::attach_dos_directory(p->machine.dos, dir.string());
   }
   void TearDown() override {
     std::error_code ec;
@@ -86,7 +87,7 @@ TEST_F(HighScoreStore, MissingShortOrDirectoryFilesChangeNothing) {
     fs::remove_all(dir / "VORMIX.EXE");
     c.make();
     auto q = testing::make_program();
-    q->machine.dos.root = dir.string();
+    frontend::attach_dos_directory(q->machine.dos, dir.string());
     read_high_score(*q);
     EXPECT_EQ(q->game.high_score, 10) << c.what;
     q->game.high_score = 999;

@@ -18,6 +18,7 @@
 #include "game/play_loop.h"
 #include "game_test_support.h"
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "shell/driver.h"
 #include "shell/random.h"
 #include "shell/timer.h"
@@ -650,7 +651,7 @@ TEST(MonstersInTheDemo, DemoGameRunsToItsEndWithFrightenedMonstersInLightBlue) {
   for (uint16_t seed : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     auto p = testing::make_program();
-    p->machine.dos.root = dir.string();
+    frontend::attach_dos_directory(p->machine.dos, dir.string());
     p->start_game = 0;
     DemoWatch watch(*p);
     p->machine.host = &watch;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "shell/driver.h"
 #include "test_support.h"
 
@@ -102,7 +103,7 @@ std::unique_ptr<Program> program_in_play(const fs::path& dir) {
     std::unique_ptr<Program> copy;
   };
   auto p = testing::make_program();
-  p->machine.dos.root = dir.string();
+  attach_dos_directory(p->machine.dos, dir.string());
   p->start_game = 1;
   Snapshot host(*p);
   p->machine.host = &host;

@@ -1,20 +1,16 @@
 #include "common/dos_directory.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "common/dos_open.h"
+#include "common/os.h"
 
 namespace vormix::frontend {
 namespace fs = std::filesystem;
 
-std::string default_data_directory() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/vormix-man";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.local/share/vormix-man";
-  return "";
-}
+std::string default_data_directory() { return os_data_directory(); }
 
 std::string fresh_program_file(int16_t high_score) {
   // MZ header of two paragraphs, then MOV AX,4C00h / INT 21h: the program just exits.
@@ -44,32 +40,19 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
+  const fs::path root = host_path(dir);
+  fs::create_directories(root, ec);
+  if (!fs::is_directory(root, ec)) {
     error = "cannot create " + dir;
     return false;
   }
-  const fs::path file = fs::path(dir) / "VORMIX.EXE";
-  if (fs::exists(fs::symlink_status(file, ec))) return true;
-  // Written beside the final name and moved into place, so no half-written file is ever seen.
-  const fs::path temp = fs::path(dir) / "VORMIX.EXE.new";
-  // One left by a first run cut short, or a link: removed, never written through.
-  fs::remove(temp, ec);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const std::string bytes = fresh_program_file(10);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      error = "cannot write " + file.string();
-      return false;
-    }
+  // A VORMIX.EXE the game will use is there, in any letter case.
+  if (std::FILE* f = open_dos_file(dir, {"VORMIX.EXE"}, false)) {
+    std::fclose(f);
+    return true;
   }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "cannot write " + file.string();
+  if (create_dos_file(dir, "VORMIX.EXE", fresh_program_file(10)) == NewFile::failed) {
+    error = "cannot write " + utf8_path(root / "VORMIX.EXE");
     return false;
   }
   return true;

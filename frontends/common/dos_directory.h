@@ -4,11 +4,12 @@
 
 namespace vormix::frontend {
 
-// The user data directory: $XDG_DATA_HOME/vormix-man or ~/.local/share/vormix-man.
+// The user data directory: $XDG_DATA_HOME/vormix-man or ~/.local/share/vormix-man; on Windows
+// %LOCALAPPDATA%\vormix-man.
 std::string default_data_directory();
 
 // Makes `dir` (and its parents) and a fresh VORMIX.EXE in it when there is none. Returns false
-// with a reason when that cannot be done; an existing file is never touched.
+// with a reason when that cannot be done; an entry already named VORMIX.EXE is never touched.
 bool prepare_data_directory(const std::string& dir, std::string& error);
 
 // The bytes of a fresh VORMIX.EXE: a minimal DOS program whose header declares a load image two

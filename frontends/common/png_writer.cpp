@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/os.h"
+
 namespace vormix::frontend {
 
 bool write_rgb_png(const std::string& path, const unsigned char* rgb, int width, int height) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = host_fopen(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

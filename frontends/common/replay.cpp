@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/os.h"
+
 namespace vormix::frontend {
 namespace {
 
@@ -227,7 +229,7 @@ bool parse_replay(std::string_view text, Replay& r, std::string& error) {
 }
 
 bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host_path(path), std::ios::binary);
   if (!in) {
     error = path + ": cannot read";
     return false;
@@ -242,7 +244,7 @@ bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
 }
 
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(host_path(path), std::ios::binary | std::ios::trunc);
   const std::string text = format_replay(r);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/dos_directory.h"
+#include "common/os.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -12,21 +13,18 @@ namespace fs = std::filesystem;
 
 Playback::~Playback() {
   std::error_code ec;
-  if (!scratch_directory.empty()) fs::remove_all(scratch_directory, ec);
+  if (!scratch_directory.empty()) fs::remove_all(host_path(scratch_directory), ec);
 }
 
 namespace {
 
 bool make_scratch_directory(Playback& pb, std::string& error) {
-  std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "vormix-replay-XXXXXX").string();
-  if (ec || mkdtemp(pattern.data()) == nullptr) {
+  if (!os_make_temp_directory("vormix-replay", pb.scratch_directory)) {
     error = "--play: cannot make a DOS directory for the replay";
     return false;
   }
-  pb.scratch_directory = pattern;
   if (!pb.replay.high_score) return true;
-  std::ofstream out(fs::path(pattern) / "VORMIX.EXE", std::ios::binary);
+  std::ofstream out(host_path(pb.scratch_directory) / "VORMIX.EXE", std::ios::binary);
   const std::string bytes = fresh_program_file(*pb.replay.high_score);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/os.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -76,18 +77,17 @@ void RecordingHost::halting(platform::Machine& m) {
   note_due(recorder, m, m.cycles);
 }
 
-std::optional<int16_t> stored_high_score(const std::string& dos_directory) {
-  platform::DosFiles dos;
-  dos.root = dos_directory;
-  const std::string path = platform::dos_host_path(dos, "C:\\VORMIX.EXE");
-  if (path.empty()) return std::nullopt;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return std::nullopt;
+std::optional<int16_t> stored_high_score(const platform::DosFiles& drive) {
+  platform::DosFiles dos = drive;  // the machine's own handles stay as they are
+  uint16_t handle = 0;
+  if (!platform::dos_open(dos, "C:\\VORMIX.EXE", 0, handle)) return std::nullopt;
   int16_t value = 10;  // what the game keeps when the word cannot be read
-  unsigned char word[2] = {};
-  if (std::fseek(in, -2, SEEK_END) == 0 && std::fread(word, 1, 2, in) == 2)
+  uint32_t position = 0;
+  uint8_t word[2] = {};
+  uint16_t done = 0;
+  if (platform::dos_seek(dos, handle, 2, -2, position) && platform::dos_read(dos, handle, word, 2, done) && done == 2)
     value = static_cast<int16_t>(word[0] | word[1] << 8);
-  std::fclose(in);
+  platform::dos_close(dos, handle);
   return value;
 }
 
@@ -98,7 +98,7 @@ bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options
       return false;
     }
   r.path = options.record;
-  std::FILE* out = std::fopen(r.path.c_str(), "wb");
+  std::FILE* out = host_fopen(r.path, "wb");
   if (out == nullptr || std::fclose(out) != 0) {
     error = "--record " + r.path + ": cannot write";
     return false;
@@ -112,12 +112,7 @@ void start_recording(ReplayRecorder& r, const Session& s, const std::vector<std:
   r.replay.seed = s.seed;
   r.replay.dos_args = dos_args;
   r.replay.start = start;
-  // A program file kept in memory (the data directory could not hold one) starts fresh.
-  const std::vector<uint8_t>& in_memory = s.program->machine.dos.memory_file.bytes;
-  if (s.memory_program_file && in_memory.size() >= 2)
-    r.replay.high_score = static_cast<int16_t>(in_memory[in_memory.size() - 2] | in_memory.back() << 8);
-  else
-    r.replay.high_score = stored_high_score(s.dos_directory);
+  r.replay.high_score = stored_high_score(s.program->machine.dos);
   const platform::GamePort& port = s.program->machine.game_port;
   if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
     r.replay.start_stick = {port.stick_x, port.stick_y};
@@ -139,7 +134,7 @@ void end_recording(ReplayRecorder& r, const Session& s) {
 bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
   end_recording(r, s);
   const std::string text = format_replay(r.replay);
-  std::FILE* out = std::fopen(r.path.c_str(), "wb");
+  std::FILE* out = host_fopen(r.path, "wb");
   bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (out != nullptr && std::fclose(out) != 0) ok = false;
   if (!ok) error = "--record " + r.path + ": cannot write";

@@ -34,8 +34,9 @@ struct RecordingHost final : platform::Host {
   ReplayRecorder& recorder;
 };
 
-// The high-score word VORMIX.EXE holds in a DOS directory, as the game will read it at start-up.
-std::optional<int16_t> stored_high_score(const std::string& dos_directory);
+// The high-score word C:\VORMIX.EXE holds, as the game will read it at start-up; none when the
+// game will find no such file.
+std::optional<int16_t> stored_high_score(const platform::DosFiles& dos);
 
 // After open_session and queue_script, before the run: notes what the session starts with and
 // makes the file. False with a one-line `error` when it cannot be recorded.

@@ -1,51 +1,31 @@
 #include "common/session.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "common/png_writer.h"
 #include "common/state_dump.h"
 #include "shell/driver.h"
 
 namespace vormix::frontend {
-namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
-
-}  // namespace
-
-void install_stop_signals() {
-  std::signal(SIGINT, on_stop_signal);
-  std::signal(SIGTERM, on_stop_signal);
-#ifdef SIGHUP
-  std::signal(SIGHUP, on_stop_signal);
-#endif
-}
-
-bool stop_requested() { return stop_signal != 0; }
-
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (options.dir) {
-    if (!fs::is_directory(*options.dir, ec)) {
-      error = "--dir " + *options.dir + ": " + (fs::exists(*options.dir, ec) ? "not a directory" : "no such directory");
+    const fs::path dir = host_path(*options.dir);
+    if (!fs::is_directory(dir, ec)) {
+      error = "--dir " + *options.dir + ": " + (fs::exists(dir, ec) ? "not a directory" : "no such directory");
       status = 2;
       return false;
     }
     // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
-    if (::access(options.dir->c_str(), R_OK | X_OK) != 0) {
-      error = "--dir " + *options.dir + ": cannot read it (" + std::strerror(errno) + ")";
+    std::string why;
+    if (!os_directory_readable(*options.dir, why)) {
+      error = "--dir " + *options.dir + ": cannot read it (" + why + ")";
       status = 2;
       return false;
     }
@@ -62,7 +42,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
-  p.machine.dos.root = s.dos_directory;
+  attach_dos_directory(p.machine.dos, s.dos_directory);
   // The game still plays with a program file that lasts as long as the run.
   if (s.memory_program_file) {
     const std::string bytes = fresh_program_file(10);
@@ -94,7 +74,7 @@ void capture_end(Session& s, const Options& options) {
     s.output_failed = true;
   }
   if (!options.dump_state.empty()) {
-    std::ofstream out(options.dump_state);
+    std::ofstream out(host_path(options.dump_state));
     out << state_json(p).dump(2) << '\n';
     out.close();
     if (!out) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/os.h"
 #include "program.h"
 
 namespace vormix::frontend {
@@ -29,9 +30,5 @@ void capture_end(Session& s, const Options& options);
 void run_session(Session& s, const Options& options);
 // The text screen left behind, for standard output.
 std::string final_text(const Session& s, bool ansi);
-
-// Termination signals end the run cleanly: the host polls this between waits.
-void install_stop_signals();
-bool stop_requested();
 
 }  // namespace vormix::frontend

@@ -1,7 +1,5 @@
 #include "headless/headless_host.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -44,7 +42,7 @@ int run_headless(const Options& given) {
   const auto started = std::chrono::steady_clock::now();
   run_session(session, options);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  const std::string text = final_text(session, isatty(STDOUT_FILENO) != 0);
+  const std::string text = final_text(session, os_stdout_is_terminal());
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (options.stats) print_stats(session, wall.count());
   status = replay_finish(replay, session, options, error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/os.h"
 #include "common/png_writer.h"
 
 namespace vormix::frontend {
@@ -29,14 +30,14 @@ std::string write_screenshot(const platform::Ega& ega, const std::string& dir, s
   for (int n = 1; n <= 9999; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "SHOT%04d.PNG", n);
-    const fs::path path = fs::path(dir) / name;
+    const fs::path path = host_path(dir) / name;
     if (fs::exists(path, ec)) continue;
     const std::vector<unsigned char> rgb = screenshot_rgb(ega);
-    if (!write_rgb_png(path.string(), rgb.data(), SHOT_WIDTH, SHOT_HEIGHT)) {
-      error = "cannot write " + path.string();
+    if (!write_rgb_png(utf8_path(path), rgb.data(), SHOT_WIDTH, SHOT_HEIGHT)) {
+      error = "cannot write " + utf8_path(path);
       return {};
     }
-    return path.string();
+    return utf8_path(path);
   }
   error = "no free screenshot name in " + dir;
   return {};

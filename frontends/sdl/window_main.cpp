@@ -106,8 +106,8 @@ void close_sdl() {
 }  // namespace
 
 int run_window(const Options& given) {
-  if (!set_in_environment("DISPLAY") && !set_in_environment("WAYLAND_DISPLAY") && !set_in_environment("SDL_VIDEODRIVER"))
-    return no_window("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+  std::string why;
+  if (!os_may_have_display(why)) return no_window(why);
 
   Options options = given;
   ReplayRun replay;
@@ -175,7 +175,7 @@ int run_window(const Options& given) {
   close_sdl();
   if (status != 0) return status;
 
-  const std::string text = final_text(session, isatty(STDOUT_FILENO) != 0);
+  const std::string text = final_text(session, os_stdout_is_terminal());
   std::fwrite(text.data(), 1, text.size(), stdout);
   status = replay_finish(replay, session, options, error);
   if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());

@@ -9,6 +9,7 @@
 
 #include "best_score.h"
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "common/replay.h"
 #include "common/replay_playback.h"
 #include "common/replay_recorder.h"
@@ -87,7 +88,7 @@ void run_once(const PageLaunch& launch) {
   platform::Machine& m = p.machine;
   platform::machine_reset(m);
   s.dos_directory = is_replay ? REPLAY_DIRECTORY : PLAYER_DIRECTORY;
-  m.dos.root = s.dos_directory;
+  attach_dos_directory(m.dos, s.dos_directory);
   p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
   p.takes_dos_arguments = false;
   host.fast = launch.fast != 0;

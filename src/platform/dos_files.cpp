@@ -1,17 +1,14 @@
-// DOS file calls on drive C:, a host directory. A DOS path is checked name by name, matched
-// against the host directory without regard to letter case, and must end up inside the root.
+// DOS file calls on drive C:, a host directory. A DOS path is checked name by name here; the
+// frontend's open_host finds the names in the host directory and opens what they lead to.
 #include "platform/dos_files.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 namespace vormix::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint16_t FIRST_HANDLE = 5;  // 0..4 are the standard devices
 constexpr size_t MEMORY_DISK_BYTES = 1 << 20;
@@ -76,50 +73,11 @@ std::optional<std::vector<std::string>> path_names(const DosFiles& dos, const ch
   return names;
 }
 
-// The entry of `dir` named `name`: the exact name if it is there, else the first in name order
-// of those that differ only in letter case.
-std::optional<fs::path> find_entry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  const fs::path exact = dir / name;
-  if (fs::exists(exact, ec)) return exact;
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (same_name(candidate, name) && (!best || candidate < *best)) best = candidate;
-  }
-  if (!best) return std::nullopt;
-  return dir / *best;
-}
-
-bool inside(const fs::path& root, const fs::path& p) {
-  std::error_code ec;
-  const fs::path r = fs::canonical(root, ec);
-  if (ec) return false;
-  const fs::path q = fs::canonical(p, ec);
-  if (ec) return false;
-  auto ri = r.begin();
-  auto qi = q.begin();
-  for (; ri != r.end(); ++ri, ++qi)
-    if (qi == q.end() || *ri != *qi) return false;
-  return true;
-}
-
-std::optional<fs::path> resolve(const DosFiles& dos, const char* path) {
-  if (dos.root.empty() || path == nullptr) return std::nullopt;
+std::FILE* open_on_host(const DosFiles& dos, const char* path, bool write) {
+  if (dos.root.empty() || dos.open_host == nullptr || path == nullptr) return nullptr;
   const auto names = path_names(dos, path);
-  if (!names) return std::nullopt;
-  std::error_code ec;
-  fs::path p = dos.root;
-  if (!fs::is_directory(p, ec)) return std::nullopt;
-  for (size_t i = 0; i < names->size(); ++i) {
-    const auto entry = find_entry(p, (*names)[i]);
-    if (!entry) return std::nullopt;
-    if (i + 1 < names->size() && !fs::is_directory(*entry, ec)) return std::nullopt;
-    p = *entry;
-  }
-  // A link that leads out of the directory names nothing.
-  if (!inside(dos.root, p)) return std::nullopt;
-  return p;
+  if (!names || names->empty()) return nullptr;
+  return dos.open_host(dos.root, *names, write);
 }
 
 bool names_memory_file(const DosFiles& dos, const char* path) {
@@ -168,13 +126,7 @@ bool dos_open(DosFiles& dos, const char* path, uint8_t access, uint16_t& handle)
     handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
     return true;
   }
-  const auto host = resolve(dos, path);
-  std::error_code ec;
-  if (!host || !fs::is_regular_file(*host, ec)) return false;
-  // A file without its owner's write permission carries the DOS read-only attribute: DOS refuses
-  // to open it for writing, whoever runs the program.
-  if (mode != 0 && (fs::status(*host, ec).permissions() & fs::perms::owner_write) == fs::perms::none) return false;
-  std::FILE* f = std::fopen(host->c_str(), mode == 0 ? "rb" : "r+b");
+  std::FILE* f = open_on_host(dos, path, mode != 0);
   if (f == nullptr) return false;
   dos.handles[slot] = f;
   dos.access[slot] = mode;
@@ -278,11 +230,6 @@ bool dos_close(DosFiles& dos, uint16_t handle) {
 void dos_close_all(DosFiles& dos) {
   for (size_t i = 0; i < dos.handles.size(); ++i)
     if (dos.handles[i] != nullptr || dos.in_memory[i]) dos_close(dos, static_cast<uint16_t>(FIRST_HANDLE + i));
-}
-
-std::string dos_host_path(const DosFiles& dos, const char* path) {
-  const auto host = resolve(dos, path);
-  return host ? host->string() : std::string();
 }
 
 }  // namespace vormix::platform

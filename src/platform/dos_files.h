@@ -1,5 +1,6 @@
 // DOS file calls on drive C:, which is one host directory (the DOS directory). Nothing outside
-// that directory can be named.
+// that directory can be named. The DOS names of a path are checked here; finding and opening them
+// in the host directory is the frontend's, through `open_host`.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,8 +19,15 @@ struct MemoryFile {
   std::vector<uint8_t> bytes;
 };
 
+// Opens the regular file that `names` (checked DOS names, from the root down) lead to inside the
+// host directory `root`, matching them without regard to letter case; for reading and writing
+// when `write` is set, else for reading. Null when there is none, when it is not a regular file,
+// when the path would leave `root`, or when `write` is asked of a file DOS would call read-only.
+using HostOpen = std::FILE* (*)(const std::string& root, const std::vector<std::string>& names, bool write);
+
 struct DosFiles {
   std::string root;               // host directory that is C:\ ; empty: no drive at all
+  HostOpen open_host = nullptr;   // null: no drive at all
   uint8_t current_drive = 2;      // 0 = A:, 2 = C:
   std::string current_directory;  // DOS form without drive and leading backslash; "" = root
   MemoryFile memory_file;
@@ -40,9 +48,5 @@ bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint
 bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
 bool dos_close(DosFiles& dos, uint16_t handle);                               // 3Eh
 void dos_close_all(DosFiles& dos);
-
-// The host path a DOS path names inside the root, or "" when it names nothing there (also for
-// the memory file).
-std::string dos_host_path(const DosFiles& dos, const char* path);
 
 }  // namespace vormix::platform

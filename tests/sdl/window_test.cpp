@@ -50,6 +50,16 @@ constexpr double B4_HZ = 1193182.0 / 2416;  // the level-start tune's first note
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The program tried: this build's, or the one VORMIX_TEST_PROGRAM names (such as a script that
+// runs the Windows build under Wine).
+const std::string& program_under_test() {
+  static const std::string path = [] {
+    const char* given = std::getenv("VORMIX_TEST_PROGRAM");
+    return std::string(given != nullptr && given[0] != '\0' ? given : VORMIX_BINARY);
+  }();
+  return path;
+}
+
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -428,7 +438,7 @@ class WindowRun : public ::testing::Test {
 
   // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
   void start(const std::vector<std::string>& extra, bool default_scale = true) {
-    std::vector<std::string> args = {VORMIX_BINARY, "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED)};
+    std::vector<std::string> args = {program_under_test(), "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED)};
     if (default_scale) args.insert(args.end(), {"--scale", "2"});
     args.insert(args.end(), extra.begin(), extra.end());
     program.start(args,
@@ -542,7 +552,7 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
   EXPECT_TRUE(c4 && e4) << "the tune's C4 and E4";
 
   // Input was stamped at display-period boundaries: the recording replays to the same end.
-  const std::string play = std::string(VORMIX_BINARY) + " --headless --play " + (dir / "run.vrp").string() +
+  const std::string play = program_under_test() + " --headless --play " + (dir / "run.vrp").string() +
                            " > /dev/null 2> " + (dir / "play.err").string();
   EXPECT_EQ(std::system(play.c_str()), 0) << read_text(dir / "play.err");
 }
@@ -813,7 +823,7 @@ TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   const fs::path d = fs::temp_directory_path() / ("vormix-nodisplay-" + std::to_string(::getpid()));
   fs::create_directories(d);
   Child c;
-  c.start({VORMIX_BINARY, "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
+  c.start({program_under_test(), "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
   EXPECT_EQ(c.wait(20000).value_or(-1), 1);
   const std::string err = read_text(d / "err");
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
@@ -822,7 +832,7 @@ TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
   // A display that cannot be reached says the same. (The X library, failing to connect, is
   // unloaded with memory of its own still held: the leak checker would turn that into the status.)
   c = Child{};
-  c.start({VORMIX_BINARY, "--dir", d.string()},
+  c.start({program_under_test(), "--dir", d.string()},
           {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
   EXPECT_EQ(c.wait(20000).value_or(-1), 1);
   const std::string unreachable = read_text(d / "err");

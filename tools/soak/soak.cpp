@@ -9,6 +9,7 @@
 
 #include "actors/actor_table.h"
 #include "common/dos_directory.h"
+#include "common/dos_open.h"
 #include "common/key_script.h"
 #include "common/replay.h"
 #include "shell/driver.h"
@@ -445,7 +446,7 @@ SoakResult run_soak(const SoakOptions& options) {
     auto p = std::make_unique<Program>();
     Machine& m = p->machine;
     platform::machine_reset(m);
-    m.dos.root = options.directory;
+    attach_dos_directory(m.dos, options.directory);
     std::vector<std::string> args = dos_arguments(rng);
     // A stick at rest at the port when the program starts, or none.
     bool stick = rng.below(4) < (!args.empty() && args[0] == "jon" ? 3u : 2u);

@@ -1,0 +1,48 @@
+// What the frontends need from the operating system beyond standard C++: the command line,
+// the console, the user's directories and the requests to stop. One implementation per host:
+// os_posix.cpp and os_windows.cpp.
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vormix::frontend {
+
+// Called first in main: on Windows a program without a console of its own takes the one it was
+// started from, so that --help, --version and the closing text reach it.
+void os_start();
+
+// The program's arguments as UTF-8, whatever the host's own encoding of the command line.
+std::vector<std::string> os_arguments(int argc, char** argv);
+
+// Whether standard output is a terminal that understands ANSI colour sequences.
+bool os_stdout_is_terminal();
+
+// Whether a window can be opened at all; `why` says what is missing when not.
+bool os_may_have_display(std::string& why);
+
+// The user data directory ("" when the host names none).
+std::string os_data_directory();
+
+// Whether the directory can be listed and entered; `why` names the failure.
+bool os_directory_readable(const std::string& dir, std::string& why);
+
+// Makes a fresh private directory under the temporary directory, whose name starts with `stem`.
+bool os_make_temp_directory(const std::string& stem, std::string& dir);
+
+// Termination requests (signals; on Windows Ctrl+C, Ctrl+Break and closing the console) end the
+// run cleanly: the host polls stop_requested() between waits.
+void install_stop_signals();
+bool stop_requested();
+
+// File names are UTF-8 strings everywhere in the frontends. A path made from a plain std::string
+// would take the host's narrow encoding (an ANSI code page on Windows); these keep UTF-8.
+inline std::filesystem::path host_path(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+inline std::string utf8_path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+std::FILE* host_fopen(const std::string& utf8, const char* mode);
+
+}  // namespace vormix::frontend

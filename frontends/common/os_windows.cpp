@@ -1,0 +1,129 @@
+// The frontends' calls into a Windows host: wide-character calls throughout, UTF-8 outside them.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "common/os.h"
+#include "common/utf16_windows.h"
+
+namespace vormix::frontend {
+namespace {
+
+std::atomic<bool> stop_event{false};
+
+std::string system_message(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out = n ? utf8(text) : "error " + std::to_string(code);
+  LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool has_handle(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+UINT console_code_page = 0;
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page); }
+
+BOOL WINAPI on_console_event(DWORD event) {
+  stop_event = true;
+  // Closing the console, logging off and shutting down end the process as soon as this returns:
+  // wait here instead, so the run writes its files first; the process ends when main returns.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+void os_start() {
+  // Output redirected to a file or pipe is kept; otherwise the parent's console, if any.
+  const bool out = has_handle(STD_OUTPUT_HANDLE);
+  const bool err = has_handle(STD_ERROR_HANDLE);
+  if (!(out && err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+  }
+  // The closing text is UTF-8 (its frame is drawn with box characters): the console shows it as
+  // such while the program runs, and gets its own code page back at the end.
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page != 0 && code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    console_code_page = code_page;
+    std::atexit(restore_console_code_page);
+  }
+}
+
+std::vector<std::string> os_arguments(int, char**) {
+  int n = 0;
+  wchar_t** wide_args = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::vector<std::string> args;
+  for (int i = 0; i < n; ++i) args.push_back(utf8(wide_args[i]));
+  LocalFree(wide_args);
+  return args;
+}
+
+bool os_stdout_is_terminal() {
+  const int fd = _fileno(stdout);  // none for a program started without console or redirection
+  if (fd < 0) return false;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return false;
+  return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool os_may_have_display(std::string&) { return true; }
+
+std::string os_data_directory() {
+  wchar_t* folder = nullptr;
+  std::string dir;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder)))
+    dir = utf8(folder) + "\\vormix-man";
+  CoTaskMemFree(folder);
+  return dir;
+}
+
+bool os_directory_readable(const std::string& dir, std::string& why) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE h = FindFirstFileW((wide(dir) + L"\\*").c_str(), &entry);
+  if (h == INVALID_HANDLE_VALUE) {
+    why = system_message(GetLastError());
+    return false;
+  }
+  FindClose(h);
+  return true;
+}
+
+bool os_make_temp_directory(const std::string& stem, std::string& dir) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return false;
+  const std::string base = utf8(temp) + stem + "-" + std::to_string(GetCurrentProcessId()) + "-";
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = base + std::to_string(GetTickCount64() % 100000 + attempt);
+    if (CreateDirectoryW(wide(candidate).c_str(), nullptr)) {
+      dir = candidate;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+void install_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+bool stop_requested() { return stop_event; }
+
+std::FILE* host_fopen(const std::string& utf8_name, const char* mode) {
+  return _wfopen(wide(utf8_name).c_str(), wide(mode).c_str());
+}
+
+}  // namespace vormix::frontend

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# CI for Windows: builds the libraries and the release zip, then tries the zip's program under
+# Wine against the Linux release build: the version, every golden replay, a high score raised in
+# a DOS directory, a first run, non-ASCII paths, bad options, and (under Xvfb) the window.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$repo"
+
+scripts/apt_install.sh wine wine64 xvfb xauth
+
+phase_start=$SECONDS
+timings=()
+phase_done() {
+  timings+=("$1: $((SECONDS - phase_start)) s")
+  phase_start=$SECONDS
+}
+
+scripts/build_windows_deps.sh
+phase_done "libraries"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j4
+zip="$(scripts/package_windows.sh)"
+phase_done "program and zip"
+# The Linux program to compare with, and the window test (both built by scripts/test.sh before).
+cmake --preset release >/dev/null
+cmake --build --preset release -j4 --target vormix sdl_window_test
+linux="$repo/build/release/vormix"
+phase_done "Linux reference build"
+
+work="$(mktemp -d)"
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+cmake -E chdir "$work" cmake -E tar xf "$zip"
+app="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'vormix-man-*')"
+
+export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/vormix-man/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no offer to install Mono or Gecko
+wine=/usr/lib/wine/wine64
+[ -d "$WINEPREFIX" ] || DISPLAY= "$wine" wineboot --init
+phase_done "Wine prefix"
+
+passed=0
+failed=0
+# check WHAT COMMAND...: one check, passed when the command succeeds.
+check() {
+  local what="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what" >&2
+    failed=$((failed + 1))
+  fi
+}
+winrun() { DISPLAY= "$wine" "$app/vormix.exe" "$@"; }
+nocr() { tr -d '\r'; }
+state_hash_of() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
+one_line() { [ "$(wc -l <"$1")" -eq 1 ]; }
+plays_on_linux() { "$linux" --headless --play "$1" >/dev/null; }
+
+# The version, --help, and bad options or names of nothing: status 2, one line on standard
+# error, nothing else.
+check "--version" test "$(winrun --version | nocr)" = "$("$linux" --version)"
+check "--help" grep -q -- "--headless" <(winrun --help | nocr)
+for bad in "--bogus" "--seed 70000" "--dir" "--headless --dir $work/none" "--headless --play $work/none.vrp"; do
+  status=0
+  # shellcheck disable=SC2086
+  winrun $bad >"$work/out" 2>"$work/err" || status=$?
+  check "'$bad': status $status" test $status -eq 2
+  check "'$bad': one line, not: $(cat "$work/err")" one_line "$work/err"
+  check "'$bad': nothing on standard output" test ! -s "$work/out"
+done
+
+# Every golden replay plays back to its recorded end, in the same state as on Linux: the same
+# state hash and the same state dump.
+for replay in tests/replays/*.vrp; do
+  status=0
+  winrun --headless --play "$replay" --dump-state "$work/win.json" >/dev/null || status=$?
+  "$linux" --headless --play "$replay" --dump-state "$work/linux.json" >/dev/null
+  check "$replay: status $status" test $status -eq 0
+  win_hash="$(state_hash_of "$work/win.json")"
+  check "$replay: state '$win_hash', on Linux $(state_hash_of "$work/linux.json")" \
+    test -n "$win_hash" -a "$win_hash" = "$(state_hash_of "$work/linux.json")"
+  check "$replay: the state dumps differ" cmp -s <(nocr <"$work/win.json") "$work/linux.json"
+done
+
+# A first run makes %LOCALAPPDATA%\vormix-man with a fresh VORMIX.EXE, the same as on Linux.
+local_dir="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Local' | head -n1)"
+rm -rf "$local_dir/vormix-man"
+status=0
+winrun --headless --frames 1 >/dev/null || status=$?
+check "first run: status $status" test $status -eq 0
+XDG_DATA_HOME="$work/xdg" "$linux" --headless --frames 1 >/dev/null
+fresh="$work/xdg/vormix-man/VORMIX.EXE"
+check "first run: no fresh VORMIX.EXE in $local_dir/vormix-man" cmp -s "$local_dir/vormix-man/VORMIX.EXE" "$fresh"
+
+# A game in a DOS directory leaves the same VORMIX.EXE and status as on Linux: it raises the
+# high-score word (0 at first), also in a directory whose name is not ASCII and in a file named in
+# small letters, and leaves a read-only file alone. The screenshot and recording of the run have
+# names that are not ASCII either; the recording plays on Linux.
+zero="$work/VORMIX.EXE"
+head -c -2 "$fresh" >"$zero"
+printf '\0\0' >>"$zero"
+game=(--headless --seed 1234 --start 1 --keys 10:left --frames 500)
+# directory:file name:mode:whether the word goes up
+for fixture in "plain:VORMIX.EXE:644:raised" "Spiele é ñ 日本:VORMIX.EXE:644:raised" \
+               "small letters:vormix.exe:644:raised" "read-only:VORMIX.EXE:444:kept"; do
+  IFS=: read -r name file mode change <<<"$fixture"
+  for side in win linux; do
+    mkdir -p "$work/$side/$name"
+    cp "$zero" "$work/$side/$name/$file"
+    chmod "$mode" "$work/$side/$name/$file"
+  done
+  status=0
+  winrun "${game[@]}" --dir "$work/win/$name" --screenshot "$work/win/$name/bild ö.png" \
+    --record "$work/win/$name/partie ö.vrp" >/dev/null || status=$?
+  linux_status=0
+  "$linux" "${game[@]}" --dir "$work/linux/$name" >/dev/null || linux_status=$?
+  check "game in '$name': status $status, on Linux $linux_status" test $status -eq $linux_status
+  if cmp -s "$work/linux/$name/$file" "$zero"; then now=kept; else now=raised; fi
+  check "game in '$name': on Linux the high score was $now" test "$now" = "$change"
+  check "game in '$name': high score $(od -An -tx1 -j37 "$work/win/$name/$file"), on Linux $(od -An -tx1 -j37 "$work/linux/$name/$file")" \
+    cmp -s "$work/win/$name/$file" "$work/linux/$name/$file"
+  check "game in '$name': no screenshot" test -s "$work/win/$name/bild ö.png"
+  check "game in '$name': its recording does not play on Linux" plays_on_linux "$work/win/$name/partie ö.vrp"
+done
+phase_done "Wine: headless"
+
+# The window under Xvfb, through the window test of the Linux build: its title, its picture
+# against the headless program's at the same moment, a key that starts a game, and closing it.
+cat >"$work/vormix-wine" <<WRAPPER
+#!/bin/sh
+[ "\${SDL_VIDEODRIVER:-}" = x11 ] && export SDL_VIDEODRIVER=windows
+exec $wine "$app/vormix.exe" "\$@"
+WRAPPER
+chmod +x "$work/vormix-wine"
+# Wine's desktop process, started above without a display, would refuse to make windows.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release/sdl_window_test \
+  --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*'
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+phase_done "Wine: window"
+
+echo "Windows zip: $zip, $(stat -c %s "$zip") bytes"
+printf '  %s\n' "${timings[@]}"
+echo "windows: $passed passed, $failed failed"
+[ $failed -eq 0 ]
