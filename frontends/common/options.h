@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/key_script.h"
+#include "platform/dos_files.h"
 
 namespace vormix::frontend {
 
@@ -30,6 +31,9 @@ struct Options {
   int volume = 100;
   bool mute = false;
   bool pause_on_focus_loss = true;
+  // Not from the command line: --play's drive C:, this file in memory (none when its name is
+  // empty) instead of a host directory.
+  std::optional<platform::MemoryFile> memory_drive;
 };
 
 enum class ParseOutcome { run, done, usage_error };
