@@ -68,6 +68,7 @@ bool parse_stamp(std::string_view word, uint64_t& stamp) {
 
 }  // namespace
 
+// The items of a replay, one line at a time.
 struct ReplayParser {
   Replay& r;
   std::string& error;
@@ -177,7 +178,6 @@ struct ReplayParser {
   }
 };
 
-
 std::string hash_text(uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, hash);
@@ -205,7 +205,8 @@ std::string format_replay(const Replay& r) {
   return out;
 }
 
-ReplayReader::ReplayReader(Replay& r, std::string& error) : parser_(std::make_unique<ReplayParser>(ReplayParser{r, error})) {
+ReplayReader::ReplayReader(Replay& r, std::string& error)
+    : parser_(std::make_unique<ReplayParser>(ReplayParser{r, error})) {
   r = Replay{};
 }
 

@@ -1,6 +1,7 @@
 #include "common/replay_recorder.h"
 
 #include <algorithm>
+
 #include "state_hash.h"
 
 namespace vormix::frontend {
