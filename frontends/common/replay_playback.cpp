@@ -4,6 +4,7 @@
 #include "state_hash.h"
 
 namespace vormix::frontend {
+
 platform::MemoryFile replay_program_file(const Replay& r) {
   if (!r.high_score) return {};
   const std::string bytes = fresh_program_file(*r.high_score);
