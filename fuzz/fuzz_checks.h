@@ -109,7 +109,20 @@ inline std::string check_options(const uint8_t* data, size_t size) {
 inline std::string check_replay(const uint8_t* data, size_t size) {
   frontend::Replay r;
   std::string error;
-  if (!frontend::parse_replay(text_of(data, size), r, error)) return error.empty() ? "refused without a reason" : "";
+  const std::string_view text = text_of(data, size);
+  const bool taken = frontend::parse_replay(text, r, error);
+  // Read in pieces of a size the input chooses, the same text gives the same answer.
+  frontend::Replay pieces;
+  std::string pieces_error;
+  {
+    frontend::ReplayReader reader(pieces, pieces_error);
+    const size_t step = size == 0 ? 1 : 1 + data[0] % 7;
+    bool fed = true;
+    for (size_t at = 0; fed && at < text.size(); at += step) fed = reader.feed(text.substr(at, step));
+    if ((fed && reader.finish()) != taken || pieces_error != error || (taken && !(pieces == r)))
+      return "read in pieces it is another replay or another refusal";
+  }
+  if (!taken) return error.empty() ? "refused without a reason" : "";
   for (size_t i = 1; i < r.events.size(); ++i)
     if (r.events[i].stamp < r.events[i - 1].stamp) return "events out of order were taken";
   if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)

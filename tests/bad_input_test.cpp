@@ -1,9 +1,11 @@
 // The vormix program against every bad input a player can hand it: malformed options and
 // values, DOS directories that are missing or unreadable, VORMIX.EXE files that are empty, too
-// short, read-only, someone else's, directories, links or pipes, and data directories that
-// cannot hold a score. It never crashes and never damages VORMIX.EXE.
+// short, read-only, someone else's, directories, devices, links or pipes, replays that never end,
+// and data directories that cannot hold a score. It never crashes, never hangs and never damages
+// VORMIX.EXE.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +86,7 @@ struct Case {
   Screen screen;
   std::function<void(Sandbox&)> setup = nullptr;
   Who who = Who::self;
+  std::function<void(const Sandbox&)> after = nullptr;  // more checks once the run is over
 };
 
 // A short one-player game that eats two dots and is ended by --frames: the score, 2 tens, beats
@@ -99,6 +103,37 @@ std::vector<std::string> headless(std::vector<std::string> more) {
 
 void keep(Sandbox& s, const fs::path& p) { s.kept.push_back(p); }
 void as_program_file(Sandbox& s, const std::string& bytes) { write_file(s.dos / "VORMIX.EXE", bytes); }
+void replace_program_file(Sandbox& s, const std::function<void(const fs::path&)>& make) {
+  fs::remove(s.dos / "VORMIX.EXE");
+  make(s.dos / "VORMIX.EXE");
+}
+
+// The run's recording {base}/r.vrp found no VORMIX.EXE, and plays back to its end.
+void recorded_without_program_file(const Sandbox& s) {
+  EXPECT_NE(contents(s.base / "r.vrp").find("\nhigh-score none\n"), std::string::npos) << contents(s.base / "r.vrp");
+  const Outcome o = vormix::testing::run_program({"--headless", "--play", (s.base / "r.vrp").string()}, s.env);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find(NOT_FOUND), std::string::npos);
+}
+
+// The run's state dump {base}/d.json and the word it says was saved, null for none.
+void dumped_saved_word(const Sandbox& s, std::optional<int16_t> saved) {
+  std::ifstream in(s.base / "d.json");
+  const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(state.is_object());
+  ASSERT_TRUE(state.contains("high_score_saved"));
+  if (!saved) {
+    EXPECT_TRUE(state["high_score_saved"].is_null()) << state["high_score_saved"];
+    return;
+  }
+  EXPECT_EQ(state["high_score_saved"], *saved);
+  const std::string file = contents(s.dos / "VORMIX.EXE");
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(file[file.size() - 2]) | static_cast<uint8_t>(file.back()) << 8, *saved);
+  // The dump shows the moment the run was cut: the game under way, its score not yet the high score.
+  EXPECT_EQ(state["phase"], "game");
+  EXPECT_EQ(state["high_score"], 0);
+}
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
@@ -137,6 +172,13 @@ const std::vector<Case>& cases() {
       {"--dump-state followed by an option", headless({"--dump-state", "--frames", "5"}), 2, "--dump-state",
        Screen::none},
       {"--screenshot without a value", headless({"--screenshot"}), 2, "--screenshot", Screen::none},
+      {"--screenshot empty", play({"--dir", "{dos}", "--screenshot", ""}), 2, "--screenshot: the FILE name is empty",
+       Screen::none},
+      {"--dump-state empty", play({"--dir", "{dos}", "--dump-state", ""}), 2, "--dump-state: the FILE name is empty",
+       Screen::none},
+      {"--record empty", play({"--dir", "{dos}", "--record", ""}), 2, "--record: the FILE name is empty", Screen::none},
+      {"--play empty", headless({"--play", ""}), 2, "--play: the FILE name is empty", Screen::none},
+      {"--play empty, given with =", headless({"--play="}), 2, "--play", Screen::none},
       {"--scale 0", headless({"--scale", "0"}), 2, "--scale", Screen::none},
       {"--aspect unknown", headless({"--aspect", "wide"}), 2, "--aspect", Screen::none},
       {"--volume above 100", headless({"--volume", "101"}), 2, "--volume", Screen::none},
@@ -144,6 +186,15 @@ const std::vector<Case>& cases() {
       {"--play of a missing file", headless({"--play", "{base}/none.rep"}), 2, "none.rep: cannot read", Screen::none},
       {"--play of a text that is no replay", headless({"--play", "{base}/bad.rep"}), 2, "bad.rep: line 1",
        Screen::none, [](Sandbox& s) { write_file(s.base / "bad.rep", "VORMIX-REPLAY 9\n"); }},
+      {"--play of endless zeros", headless({"--play", "/dev/zero"}), 2, "line 1: longer than 1 MiB", Screen::none},
+      {"--play of a replay over 64 MiB", headless({"--play", "{base}/long.rep"}), 2, "longer than 64 MiB",
+       Screen::none,
+       [](Sandbox& s) {
+         std::ofstream out(s.base / "long.rep", std::ios::binary);
+         out << "VORMIX-REPLAY 1\n";
+         const std::string comment = "#" + std::string(4094, '-') + "\n";
+         for (size_t n = 0; n <= (size_t{64} << 20) / comment.size(); ++n) out << comment;
+       }},
       {"--record into a directory", play({"--dir", "{dos}", "--record", "{base}"}), 2, "--record", Screen::none},
 
       // Outputs that cannot be written: the run ends as it should, one line says so, status 1.
@@ -154,7 +205,7 @@ const std::vector<Case>& cases() {
 
       // The DOS directory.
       {"--dir missing", play({"--dir", "{base}/none"}), 2, "no such directory", Screen::none},
-      {"--dir empty", play({"--dir", ""}), 2, "no such directory", Screen::none},
+      {"--dir empty", play({"--dir", ""}), 2, "--dir: the DIR name is empty", Screen::none},
       {"--dir a file", play({"--dir", "{dos}/VORMIX.EXE"}), 2, "not a directory", Screen::none},
       {"--dir unreadable", play(), 2, "cannot read it", Screen::none,
        [](Sandbox& s) { fs::permissions(s.dos, fs::perms::none); }, Who::unprivileged},
@@ -206,6 +257,31 @@ const std::vector<Case>& cases() {
          fs::remove(s.dos / "VORMIX.EXE");
          mkfifo((s.dos / "VORMIX.EXE").c_str(), 0644);
        }},
+      {"VORMIX.EXE a named pipe, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+       Screen::not_found,
+       [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { mkfifo(p.c_str(), 0644); }); }, Who::self,
+       recorded_without_program_file},
+      {"VORMIX.EXE a directory, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+       Screen::not_found, [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { fs::create_directory(p); }); },
+       Who::self, recorded_without_program_file},
+      {"VORMIX.EXE a device node, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+       Screen::not_found,
+       [](Sandbox& s) {
+         replace_program_file(s, [&](const fs::path& p) {
+           if (mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) s.skip = "only root can make a device node";
+         });
+       },
+       Who::self, recorded_without_program_file},
+      {"--dump-state of a game cut short", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
+       Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }, Who::self,
+       [](const Sandbox& s) { dumped_saved_word(s, 2); }},
+      {"--dump-state with VORMIX.EXE read-only", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
+       Screen::notice,
+       [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+       Who::self, [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
+      {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
+       Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }, Who::self,
+       [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
       {"VORMIX.EXE a link out of the DOS directory", play(), 0, "", Screen::not_found,
        [](Sandbox& s) {
          fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
@@ -352,6 +428,7 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
       case Screen::not_found: EXPECT_NE(o.out.find(NOT_FOUND), std::string::npos) << o.out; break;
     }
     for (size_t i = 0; i < s.kept.size(); ++i) EXPECT_TRUE(snapshot(s.kept[i]) == before[i]) << s.kept[i];
+    if (c.after) c.after(s);
     if (s.scored) {
       // The new word 2 in the last two bytes, every other byte as it was; a file made by this run
       // is a fresh one, whose 10 the game's 2 does not beat.

@@ -1,7 +1,10 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -160,15 +163,20 @@ TEST_F(DosFilesTest, LinksLeadingOutOfTheDirectoryNameNothing) {
   fs::create_symlink("VORMIX.EXE", root / "INSIDE.EXE");
   fs::create_symlink(root / "VORMIX.EXE", root / "ABS.EXE");
   fs::create_symlink("GAMES/../../OUTSIDE.TXT", root / "ROUND.TXT");
+  // Where the kernel has no openat2 both are the walk.
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC;
+  const long probe = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+  if (probe >= 0) ::close(static_cast<int>(probe));
   for (const bool walk : {false, true}) {
     frontend::dos_open_walk_only(walk);
-    const char* way = walk ? "walk" : "openat2";
+    const char* way = walk || probe < 0 ? "walk" : "openat2";
     EXPECT_FALSE(opens("LINK.TXT")) << way;
     EXPECT_FALSE(opens("REL.TXT", 2)) << way;
     EXPECT_FALSE(opens("UP\\OUTSIDE.TXT")) << way;
     EXPECT_FALSE(opens("ROUND.TXT")) << way;
     EXPECT_FALSE(opens("ABS.EXE")) << way << ": an absolute link is not resolved beneath the directory";
-    EXPECT_EQ(opens("INSIDE.EXE"), !walk) << way << ": the walk follows no link at all";
+    EXPECT_EQ(opens("INSIDE.EXE"), !walk && probe >= 0) << way << ": the walk follows no link at all";
     EXPECT_TRUE(opens("GAMES\\ARCADE\\SCORE.DAT", 2)) << way;
   }
   frontend::dos_open_walk_only(false);

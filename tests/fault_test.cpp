@@ -1,8 +1,13 @@
 // Faults from outside: termination signals at random moments of a game end the program cleanly
 // with the high score written and the text screen printed; SIGKILL at any moment leaves
-// VORMIX.EXE with its old word or its new one, never anything between, and never half a file.
+// VORMIX.EXE with its old word or its new one, never anything between, never half a file, and
+// nothing else behind; names swapped inside the DOS directory while the game writes never lead
+// it to a file outside.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
+#include "common/dos_open_posix.h"
 #include "shell/high_score.h"
 #include "test_support.h"
 
@@ -124,6 +130,8 @@ TEST_F(FaultTest, TerminationSignalsInAGameEndCleanlyWithTheHighScoreWritten) {
       ASSERT_EQ(after.size(), before.size());
       EXPECT_EQ(after.substr(0, after.size() - 2), before.substr(0, before.size() - 2));
       EXPECT_EQ(word_of(after), expected);
+      ASSERT_TRUE(state.contains("high_score_saved"));
+      EXPECT_EQ(state["high_score_saved"], word_of(after)) << "the dump tells the word in the file";
       in_a_game += game ? 1 : 0;
       raised += word_of(after) > 0 ? 1 : 0;
     }
@@ -230,6 +238,65 @@ TEST_F(FaultTest, KillingAFirstRunLeavesNoFileOrAWholeOne) {
     EXPECT_NE(next.out.find(NOTICE), std::string::npos);
     EXPECT_EQ(contents(file), whole);
   }
+}
+
+// A playback keeps its DOS directory in memory: killed at any moment, it leaves nothing in the
+// temporary directory, and it never makes the user data directory.
+TEST_F(FaultTest, KillingAPlaybackLeavesNothingBehind) {
+  fs::create_directories(dir / "tmp");
+  env["TMPDIR"] = (dir / "tmp").string();
+  const std::vector<std::string> args = {"--headless", "--play", std::string(VORMIX_TEST_DATA) + "/replays/two_players.vrp"};
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(testing::run_program(args, env).status, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  for (int run = 0; run < 10; ++run) {
+    Child c = testing::spawn_program(args, env);
+    ASSERT_GT(c.pid, 0);
+    sleep_some(took / 2);
+    kill(c.pid, SIGKILL);
+    testing::finish_program(c);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  EXPECT_FALSE(fs::exists(dir / ".local")) << "no user data directory";
+}
+
+// VORMIX.EXE and a link EVIL -> ../victim.txt swap names as fast as they can while the game
+// reads and writes its high score, with either way of resolving a path: what the game opens is
+// always the program file, never the file outside, which stays as it was.
+TEST_F(FaultTest, NamesSwappedWhileTheGameWritesNeverLeadOutside) {
+  const fs::path victim = dir / "victim.txt";
+  write_file(victim, "not a game, two bytes at the end: ..");
+  const std::string victim_before = contents(victim);
+  write_file(program_file(), frontend::fresh_program_file(0));
+  fs::create_symlink("../victim.txt", dir / "DOS" / "EVIL");
+  const int dos = open((dir / "DOS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dos, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) swaps += renameat2(dos, "VORMIX.EXE", dos, "EVIL", RENAME_EXCHANGE) == 0;
+  });
+  int writes = 0;
+  for (const bool walk : {false, true}) {
+    frontend::dos_open_walk_only(walk);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int16_t word = 1; std::chrono::steady_clock::now() < until; ++word) {
+      auto p = testing::make_program();
+      frontend::attach_dos_directory(p->machine.dos, (dir / "DOS").string());
+      read_high_score(*p);
+      p->game.high_score = word;
+      write_high_score(*p);
+      writes += p->machine.dos.writes;
+    }
+  }
+  frontend::dos_open_walk_only(false);
+  stop = true;
+  swapper.join();
+  close(dos);
+  EXPECT_EQ(contents(victim), victim_before);
+  EXPECT_GT(swaps.load(), 1000);
+  EXPECT_GT(writes, 100) << "the game did write, whenever it found VORMIX.EXE";
+  std::printf("%ld swaps, %d writes\n", swaps.load(), writes);
 }
 
 }  // namespace

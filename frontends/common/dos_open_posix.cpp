@@ -95,8 +95,9 @@ int open_by_walk(int dir, const std::vector<std::string>& names, int flags) {
 int open_beneath(int dir, const std::vector<std::string>& names, int flags) {
   if (!walk_only && !openat2_missing) {
     const int fd = open_with_openat2(dir, names, flags);
-    if (fd >= 0 || errno != ENOSYS) return fd;
-    openat2_missing = true;  // a kernel older than 5.6
+    // ENOSYS: a kernel older than 5.6; EPERM: a system call filter that does not know openat2.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    if (errno == ENOSYS) openat2_missing = true;
   }
   return open_by_walk(dir, names, flags);
 }

@@ -50,7 +50,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                              "input with its display period, the final state")
       ->type_name("FILE");
   app.add_option("--play", options.play, "play a replay back, with its own seed, input, end and DOS command line "
-                                         "in a DOS directory of its own; exit status 3 when the run ends in "
+                                         "on a DOS drive in memory; exit status 3 when the run ends in "
                                          "another state than the recording")
       ->type_name("FILE");
   app.add_flag("--stats", options.stats, "at the end print display periods per second on stderr (in the window "
@@ -104,6 +104,13 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       }
   for (const CLI::Option* option : app.get_options())
     if (option->count() > 0) options.given.push_back(option->get_name());
+  // An empty file or directory name would silently mean none, or the current directory.
+  for (const char* name : {"--dir", "--screenshot", "--dump-state", "--record", "--play", "--config"})
+    for (const std::string& value : app.get_option(name)->results())
+      if (value.empty()) {
+        message = std::string(name) + ": the " + app.get_option(name)->get_type_name() + " name is empty";
+        return ParseOutcome::usage_error;
+      }
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
   options.pause_on_focus_loss = !keep_running;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/key_script.h"
+#include "platform/dos_files.h"
 
 namespace vormix::frontend {
 
@@ -43,6 +44,9 @@ struct Options {
   std::string settings_path;  // the file the settings came from (empty: none)
   std::vector<KeySetting> key_settings;  // its [keys] section, for the window to resolve
   std::vector<std::string> given;        // the options the command line gave, by long name
+  // Not from the command line: --play's drive C:, this file in memory (none when its name is
+  // empty) instead of a host directory.
+  std::optional<platform::MemoryFile> memory_drive;
 };
 
 // Whether the command line gave option `name` ("--scale").

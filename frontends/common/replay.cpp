@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "common/os.h"
 
@@ -69,7 +68,10 @@ bool parse_stamp(std::string_view word, uint64_t& stamp) {
   return true;
 }
 
-struct Parser {
+}  // namespace
+
+// The items of a replay, one line at a time.
+struct ReplayParser {
   Replay& r;
   std::string& error;
   int line_number = 0;
@@ -178,8 +180,6 @@ struct Parser {
   }
 };
 
-}  // namespace
-
 std::string hash_text(uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, hash);
@@ -207,36 +207,91 @@ std::string format_replay(const Replay& r) {
   return out;
 }
 
-bool parse_replay(std::string_view text, Replay& r, std::string& error) {
+ReplayReader::ReplayReader(Replay& r, std::string& error)
+    : parser_(std::make_unique<ReplayParser>(ReplayParser{r, error})) {
   r = Replay{};
-  Parser parser{r, error};
-  size_t at = 0;
-  while (at < text.size() || parser.line_number == 0) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = end + 1;
-    ++parser.line_number;
-    if (parser.line_number == 1 ? !parser.header(line) : !parser.item(line)) return false;
+}
+
+ReplayReader::~ReplayReader() = default;
+
+bool ReplayReader::line(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  ++parser_->line_number;
+  return parser_->line_number == 1 ? parser_->header(text) : parser_->item(text);
+}
+
+bool ReplayReader::feed(std::string_view bytes) {
+  if (failed_) return false;
+  if (bytes.size() > REPLAY_MAX_BYTES - total_) return fail_size();
+  total_ += bytes.size();
+  while (!bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    const size_t take = end == std::string_view::npos ? bytes.size() : end;
+    if (partial_.size() + take > REPLAY_MAX_LINE) {
+      ++parser_->line_number;
+      failed_ = true;
+      return parser_->fail("longer than 1 MiB: not a replay");
+    }
+    if (end == std::string_view::npos) {
+      partial_.append(bytes);
+      return true;
+    }
+    const bool ok = partial_.empty() ? line(bytes.substr(0, end)) : line(partial_.append(bytes.substr(0, end)));
+    partial_.clear();
+    if (!ok) {
+      failed_ = true;
+      return false;
+    }
+    bytes.remove_prefix(end + 1);
   }
-  const char* missing = !parser.seen_seed         ? "no \"seed\""
-                        : !parser.seen_high_score ? "no \"high-score\""
-                        : !parser.seen_final      ? "no \"final\": the replay is cut short"
-                                                  : nullptr;
-  if (missing) error = missing;
+  return true;
+}
+
+bool ReplayReader::fail_size() {
+  failed_ = true;
+  parser_->error = "longer than 64 MiB: not a replay";
+  return false;
+}
+
+bool ReplayReader::finish() {
+  if (failed_) return false;
+  // The last line needs no newline; an empty text is a first line that is no header.
+  if ((!partial_.empty() || parser_->line_number == 0) && !line(partial_)) return false;
+  const char* missing = !parser_->seen_seed         ? "no \"seed\""
+                        : !parser_->seen_high_score ? "no \"high-score\""
+                        : !parser_->seen_final      ? "no \"final\": the replay is cut short"
+                                                    : nullptr;
+  if (missing) parser_->error = missing;
   return missing == nullptr;
 }
 
+bool parse_replay(std::string_view text, Replay& r, std::string& error) {
+  ReplayReader reader(r, error);
+  return reader.feed(text) && reader.finish();
+}
+
 bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
-  std::ifstream in(host_path(path), std::ios::binary);
-  if (!in) {
+  std::FILE* in = host_fopen(path, "rb");
+  if (in == nullptr) {
     error = path + ": cannot read";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!parse_replay(text.str(), r, error)) {
+  ReplayReader reader(r, error);
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+    if (n == 0) break;
+    ok = reader.feed({buffer, n});
+    if (!ok) break;
+  }
+  const bool unread = ok && std::ferror(in) != 0;
+  std::fclose(in);
+  if (unread) {
+    error = path + ": cannot read";
+    return false;
+  }
+  if (!ok || !reader.finish()) {
     error = path + ": " + error;
     return false;
   }

@@ -17,7 +17,9 @@
 // two retrace starts is written "k+c", c cycles after retrace_start(k). Blank lines and lines
 // starting with '#' are ignored.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +64,34 @@ std::string format_replay(const Replay& r);
 // wrong and on which line.
 bool parse_replay(std::string_view text, Replay& r, std::string& error);
 
-// The same through a file; `error` starts with the file's name.
+// A replay of many hours is a few MB: anything much longer is refused before it fills memory.
+inline constexpr size_t REPLAY_MAX_BYTES = size_t{64} << 20;
+inline constexpr size_t REPLAY_MAX_LINE = size_t{1} << 20;
+
+struct ReplayParser;
+
+// parse_replay on a text that comes in pieces of any size, each line parsed as soon as it is
+// whole. Refuses, as soon as it gets there, a text over REPLAY_MAX_BYTES or a line over
+// REPLAY_MAX_LINE.
+class ReplayReader {
+ public:
+  ReplayReader(Replay& r, std::string& error);
+  ~ReplayReader();
+  ReplayReader(const ReplayReader&) = delete;
+  ReplayReader& operator=(const ReplayReader&) = delete;
+  bool feed(std::string_view bytes);  // false: refused, `error` says why
+  bool finish();                      // the end of the text
+
+ private:
+  bool line(std::string_view text);
+  bool fail_size();
+  std::unique_ptr<ReplayParser> parser_;
+  std::string partial_;  // the start of a line still to come
+  size_t total_ = 0;
+  bool failed_ = false;
+};
+
+// The same through a file, read as a stream; `error` starts with the file's name.
 bool read_replay_file(const std::string& path, Replay& r, std::string& error);
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error);
 

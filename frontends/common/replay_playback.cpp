@@ -1,50 +1,24 @@
 #include "common/replay_playback.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "common/dos_directory.h"
 #include "common/os.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
-namespace fs = std::filesystem;
 
-Playback::~Playback() {
-  std::error_code ec;
-  if (!scratch_directory.empty()) fs::remove_all(host_path(scratch_directory), ec);
+platform::MemoryFile replay_program_file(const Replay& r) {
+  if (!r.high_score) return {};
+  const std::string bytes = fresh_program_file(*r.high_score);
+  return {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
 }
-
-namespace {
-
-bool make_scratch_directory(Playback& pb, std::string& error) {
-  if (!os_make_temp_directory("vormix-replay", pb.scratch_directory)) {
-    error = "--play: cannot make a DOS directory for the replay";
-    return false;
-  }
-  if (!pb.replay.high_score) return true;
-  std::ofstream out(host_path(pb.scratch_directory) / "VORMIX.EXE", std::ios::binary);
-  const std::string bytes = fresh_program_file(*pb.replay.high_score);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "--play: cannot write VORMIX.EXE for the replay";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool begin_playback(Playback& pb, Options& options, std::string& error) {
   pb.path = options.play;
   if (!read_replay_file(pb.path, pb.replay, error)) return false;
-  if (!make_scratch_directory(pb, error)) return false;
   options.seed = pb.replay.seed;
   options.dos_args = pb.replay.dos_args;
   options.start = pb.replay.start;
-  options.dir = pb.scratch_directory;
+  options.memory_drive = replay_program_file(pb.replay);
   options.keys.clear();
   options.frames.reset();
   return true;

@@ -1,6 +1,6 @@
-// Playing a replay back: the run starts as the recorded one did, in a DOS directory of its own
-// holding the recorded VORMIX.EXE (the player's own high score is never touched), takes the
-// recorded input and ends where the recording ended.
+// Playing a replay back: the run starts as the recorded one did, on a drive C: in memory holding
+// the recorded VORMIX.EXE (the player's own high score is never touched, and nothing is left on
+// disk whatever ends the program), takes the recorded input and ends where the recording ended.
 #pragma once
 #include <string>
 
@@ -13,16 +13,14 @@ namespace vormix::frontend {
 struct Playback {
   std::string path;
   Replay replay;
-  std::string scratch_directory;
-  Playback() = default;
-  Playback(const Playback&) = delete;
-  Playback& operator=(const Playback&) = delete;
-  ~Playback();
 };
 
-// Loads options.play and puts the recorded seed, DOS arguments and start, and a fresh DOS
-// directory, into `options`. False with a one-line `error` when the file is not a well-formed
-// replay of this version or the directory cannot be made: nothing has run then.
+// What the recorded run found on drive C:: VORMIX.EXE with the recorded word, or no file.
+platform::MemoryFile replay_program_file(const Replay& r);
+
+// Loads options.play and puts the recorded seed, DOS arguments and start, and the drive in
+// memory, into `options`. False with a one-line `error` when the file is not a well-formed
+// replay of this version: nothing has run then.
 bool begin_playback(Playback& pb, Options& options, std::string& error);
 // After open_session: queues the recorded input, and an end one display period after the
 // recorded final retrace so that a run that has gone astray stops there.

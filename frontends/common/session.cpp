@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
@@ -15,7 +16,10 @@ namespace vormix::frontend {
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (options.dir) {
+  bool scores_kept = true;
+  if (options.memory_drive) {
+    s.dos_directory.clear();
+  } else if (options.dir) {
     const fs::path dir = host_path(*options.dir);
     if (!fs::is_directory(dir, ec)) {
       error = "--dir " + *options.dir + ": " + (fs::exists(dir, ec) ? "not a directory" : "no such directory");
@@ -36,22 +40,26 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     if (!prepare_data_directory(s.dos_directory, why)) {
       error = "vormix: " + why + "; scores will not be kept";
       status = 0;
-      s.memory_program_file = true;
+      scores_kept = false;
     }
   }
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
-  attach_dos_directory(p.machine.dos, s.dos_directory);
+  if (options.memory_drive) {
+    p.machine.dos.memory_file = *options.memory_drive;
+  } else {
+    attach_dos_directory(p.machine.dos, s.dos_directory);
+  }
   // The game still plays with a program file that lasts as long as the run.
-  if (s.memory_program_file) {
+  if (!scores_kept) {
     const std::string bytes = fresh_program_file(10);
     p.machine.dos.memory_file = {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
   }
   p.start_game = static_cast<int16_t>(options.start);
   if (!options.play.empty())
-    p.best_score_words = "The best score of a replay is not kept: it plays in a directory of its own.";
-  else if (s.memory_program_file)
+    p.best_score_words = "The best score of a replay is not kept: it plays on a drive of its own.";
+  else if (!scores_kept)
     p.best_score_words = "Your best score could not be kept this time: " + s.dos_directory + " could not hold VORMIX.EXE.";
   else
     p.best_score_words = "Your best score is kept in VORMIX.EXE in " + s.dos_directory +
@@ -73,20 +81,32 @@ void capture_end(Session& s, const Options& options) {
     std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
     s.output_failed = true;
   }
-  if (!options.dump_state.empty()) {
-    std::ofstream out(host_path(options.dump_state));
-    out << state_json(p).dump(2) << '\n';
-    out.close();
-    if (!out) {
-      std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
-      s.output_failed = true;
-    }
+  if (!options.dump_state.empty()) s.end_state = state_json(p).dump();
+}
+
+namespace {
+
+void write_state_dump(Session& s, const Options& options) {
+  if (options.dump_state.empty()) return;
+  const Program& p = *s.program;
+  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes.
+  const std::optional<int16_t> saved =
+      p.machine.dos.writes != 0 ? std::optional<int16_t>(p.game.high_score) : std::nullopt;
+  std::ofstream out(host_path(options.dump_state));
+  out << with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) << '\n';
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+    s.output_failed = true;
   }
 }
+
+}  // namespace
 
 void run_session(Session& s, const Options& options) {
   run_program(*s.program, options.dos_args, s.seed);
   capture_end(s, options);
+  write_state_dump(s, options);
 }
 
 std::string final_text(const Session& s, bool ansi) { return platform::text_render(s.program->machine.text, ansi); }

@@ -12,10 +12,10 @@ namespace vormix::frontend {
 
 struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
-  std::string dos_directory;
+  std::string dos_directory;  // empty for a drive in memory
   uint16_t seed = 0;
-  bool memory_program_file = false;  // the data directory could not hold VORMIX.EXE
   bool end_captured = false;
+  std::string end_state;  // the state dump's text as the run ended, before the game shut down
   bool output_failed = false;  // a screenshot or state dump asked for could not be written
 };
 
@@ -24,9 +24,10 @@ struct Session {
 bool open_session(Session& s, const Options& options, std::string& error, int& status);
 // Queues the scripted keys and the --frames end into the machine.
 void queue_script(Session& s, const Options& options);
-// The screenshot and the state dump of the moment the run ends; only the first call counts.
+// The screenshot and the state of the moment the run ends; only the first call counts.
 void capture_end(Session& s, const Options& options);
-// Runs the program to its end; the machine's host must be set.
+// Runs the program to its end, then writes the state dump: that moment's state and the word the
+// game saved as it shut down. The machine's host must be set.
 void run_session(Session& s, const Options& options);
 // The text screen left behind, for standard output.
 std::string final_text(const Session& s, bool ansi);

@@ -75,4 +75,13 @@ nlohmann::ordered_json state_json(const Program& p) {
   return j;
 }
 
+nlohmann::ordered_json with_saved_word(const nlohmann::ordered_json& state, std::optional<int16_t> saved) {
+  nlohmann::ordered_json j;
+  for (const auto& [key, value] : state.items()) {
+    j[key] = value;
+    if (key == "high_score") j["high_score_saved"] = saved ? nlohmann::ordered_json(*saved) : nullptr;
+  }
+  return j;
+}
+
 }  // namespace vormix::frontend

@@ -198,6 +198,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     if (count != 0) std::memcpy(bytes.data() + at, buffer, count);
     at += count;
     done = count;
+    if (count != 0) ++dos.writes;
     return true;
   }
   std::FILE* f = file_of(dos, handle);
@@ -211,6 +212,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     return false;
   }
   done = static_cast<uint16_t>(n);
+  if (n != 0 && n == count) ++dos.writes;
   return true;
 }
 

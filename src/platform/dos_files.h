@@ -35,6 +35,7 @@ struct DosFiles {
   std::array<uint8_t, DOS_MAX_HANDLES> access{};       // the open's access mode: 0 read, 1 write, 2 both
   std::array<bool, DOS_MAX_HANDLES> in_memory{};       // the handle is on memory_file
   std::array<uint32_t, DOS_MAX_HANDLES> memory_position{};
+  uint32_t writes = 0;  // writes that stored every byte asked: what the frontend tells of a run
 };
 
 // Each returns false where DOS would set the carry flag. Paths are C:\NAME, \NAME or a bare
