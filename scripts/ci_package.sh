@@ -11,10 +11,12 @@ started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
 
 step "building the release preset and its packages"
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" >/dev/null
+# The README's commands, as written there.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 rm -f build/release/${name}_*.deb build/release/${name}-*.tar.gz
-(cd build/release && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
+cmake --preset release && cmake --build --preset release
+cd build/release && cpack -G DEB && cpack -G TGZ
+cd ../..
 deb=$(echo build/release/${name}_*.deb)
 tgz=$(echo build/release/${name}-*.tar.gz)
 version=$(dpkg-deb -f "$deb" Version)
@@ -31,6 +33,18 @@ for binary in "$unpacked"/deb/usr/games/vormix "$unpacked"/tgz/*/vormix; do
     exit 1
   fi
 done
+
+step "installing into a home directory, as the README does"
+(
+  HOME=$(mktemp -d)
+  cmake --install build/release --prefix ~/.local
+  for file in bin/vormix share/applications/vormix.desktop share/icons/hicolor/256x256/apps/vormix.png \
+              share/man/man6/vormix.6.gz; do
+    [ -e "$HOME/.local/$file" ] || { echo "cmake --install put no $file in place"; exit 1; }
+  done
+  "$HOME/.local/bin/vormix" --version
+  rm -rf "$HOME"
+)
 
 step "lintian"
 lintian --fail-on error "$deb"

@@ -9,7 +9,7 @@ play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-de
       libsdl2-dev)
 # Developing it: tests, window tests, the browser build, benchmarks.
 develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev libxtst-dev
-         emscripten chromium nodejs)
+         emscripten chromium nodejs python3 curl)
 # Packaging it: the manual page, the Debian package and its checks.
 package=(help2man dpkg-dev file lintian desktop-file-utils appstream)
 case "${1:-}" in

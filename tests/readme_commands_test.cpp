@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,8 +60,34 @@ std::vector<std::string> readme_commands() {
 constexpr const char* HEADLESS_EXAMPLE =
     "build/release/vormix --headless --seed 7 --keys 120:1,400:left --frames 600 --screenshot end.png";
 
-// Commands CI runs as written: .ci/run holds them.
-const std::vector<std::string> RUN_BY_CI = {"scripts/test.sh"};
+// What may follow a command on a CI line: its output sent to files, and " &".
+const std::regex TAIL(R"((\s+[0-9]?>>?\s*\S+)*(\s+&)?$)");
+
+// The lines CI runs: .ci/run, every script it names and the scripts those name, each line
+// trimmed and without its redirections and a trailing " &".
+std::vector<std::string> ci_lines() {
+  std::vector<std::string> files = {".ci/run"}, lines;
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::istringstream in(read_text(SOURCE / files[i]));
+    std::string line;
+    while (std::getline(in, line)) {
+      line = trim(line);
+      line = std::regex_replace(line, TAIL, "");
+      lines.push_back(line);
+      for (const char* stem : {"scripts/", "frontends/web/test/"}) {
+        for (size_t at = line.find(stem); at != std::string::npos; at = line.find(stem, at + 1)) {
+          const size_t end = line.find(".sh", at);
+          if (end == std::string::npos) break;
+          const std::string script = line.substr(at, end + 3 - at);
+          if (script.find_first_of(" \"'$") == std::string::npos &&
+              std::find(files.begin(), files.end(), script) == files.end() && fs::exists(SOURCE / script))
+            files.push_back(script);
+        }
+      }
+    }
+  }
+  return lines;
+}
 
 // Commands run neither here nor by CI, and why.
 struct Unrun {
@@ -68,11 +95,6 @@ struct Unrun {
   const char* why;
 };
 const std::vector<Unrun> NOT_RUN = {
-    {"scripts/play.sh", "opens the window until the player closes it; the window tests run the same program"},
-    {"cmake --preset release && cmake --build --preset release", "scripts/test.sh does the same, with -j"},
-    {"cmake --install build/release --prefix ~/.local", "installs into the home directory"},
-    {"cmake --preset web && cmake --build --preset web", "frontends/web/test/run.sh does the same, with -j"},
-    {"python3 -m http.server -d build/web/site 8000", "serves until stopped"},
     {"tests/replays/rerecord.sh", "rewrites the golden replays"},
     {"cmake --preset bench && cmake --build --preset bench && build/bench/bench/vormix_bench",
      "minutes of measuring, not a check"},
@@ -87,12 +109,11 @@ const std::vector<Unrun> NOT_RUN = {
 TEST(ReadmeCommands, EachIsRunHereOrByCiOrSaysWhyNot) {
   const std::vector<std::string> commands = readme_commands();
   ASSERT_FALSE(commands.empty());
-  const std::string ci = read_text(SOURCE / ".ci" / "run");
-  for (const std::string& c : RUN_BY_CI) EXPECT_NE(ci.find("\n" + c + "\n"), std::string::npos) << c;
+  const std::vector<std::string> ci = ci_lines();
   for (const std::string& c : commands) {
-    bool known = c == HEADLESS_EXAMPLE || std::find(RUN_BY_CI.begin(), RUN_BY_CI.end(), c) != RUN_BY_CI.end();
+    bool known = c == HEADLESS_EXAMPLE || std::find(ci.begin(), ci.end(), c) != ci.end();
     for (const Unrun& u : NOT_RUN) known = known || c == u.command;
-    EXPECT_TRUE(known) << "a README command no test runs: " << c;
+    EXPECT_TRUE(known) << "a README command neither a test nor CI runs: " << c;
   }
   for (const Unrun& u : NOT_RUN)
     EXPECT_NE(std::find(commands.begin(), commands.end(), u.command), commands.end()) << "no more in the README: "

@@ -3,8 +3,8 @@
 # built yet), then drives the page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
-cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset web && cmake --build --preset web
 if [ -z "${VORMIX_BINARY:-}" ] && [ ! -x build/release/vormix ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j"$(nproc)" --target vormix
