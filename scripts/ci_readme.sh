@@ -46,7 +46,7 @@ echo "scripts/play.sh: window opened, ended cleanly, closing notice printed"
 echo "== the browser build's web server"
 python3 -m http.server -d build/web/site 8000 >/dev/null 2>&1 &
 pids+=($!)
-wait_for curl -fsS -o "$work/index.html" http://localhost:8000/
+wait_for curl -fs -o "$work/index.html" http://localhost:8000/
 grep -q "<title>VORMIX MAN</title>" "$work/index.html"
 curl -fsS -o /dev/null http://localhost:8000/vormix.wasm
 echo "python3 -m http.server: the page and its wasm served"
