@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake ccache pkg-config libpng-dev libcli11-dev nlohmann-json3-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev xvfb xauth libx11-dev libxtst-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsdl2-dev xvfb xauth libx11-dev libxtst-dev
           emscripten chromium nodejs)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,4 @@
-#include "sdl/speaker_synth.h"
+#include "common/speaker_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct Change {
 std::vector<float> render(const std::vector<Change>& changes, size_t length, float amplitude = 0.25f,
                           size_t chunk = 97) {
   SpeakerSynth s;
-  s.amplitude = amplitude;
+  synth_set_amplitude(s, amplitude);
   std::vector<float> out;
   std::vector<float> buf(chunk);
   const auto until = [&](double t) {

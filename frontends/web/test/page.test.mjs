@@ -384,7 +384,7 @@ describe('replays', () => {
 describe('figures', () => {
   test('the whole download is at most 150 KB gzipped', (t) => {
     let total = 0;
-    for (const name of ['index.html', 'page_sound.js', 'page.js', 'vormix.js', 'vormix.wasm']) {
+    for (const name of ['index.html', 'page_sound.js', 'page.js', 'speaker_worklet.js', 'speaker.wasm', 'vormix.js', 'vormix.wasm']) {
       const size = zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
       t.diagnostic(`${name}: ${size} bytes gzipped`);
       total += size;
