@@ -7,6 +7,7 @@
 //   pageSound.pause(reason)      suspends the sound while any reason holds ('user' if none given),
 //   pageSound.resume(reason)     e.g. 'hidden' for a hidden tab and 'user' for a pause button
 //   pageSound.latency()          the delays from the changes' moments to the audio graph, for tests
+//   pageSound.capture(), .captured()   for tests: the samples that reach the audio destination
 // The speaker's sound is made on the audio thread by the window's own synth (speaker.wasm in
 // the AudioWorklet of speaker_worklet.js): a band-limited square wave with the same fades, each
 // change sounding at the audio frame of its moment on the clock, LEAD_MS later.

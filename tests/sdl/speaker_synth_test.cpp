@@ -101,6 +101,24 @@ TEST(SpeakerSynth, VolumeScalesTheWave) {
   EXPECT_NEAR(rms(soft, 2000, 9600), 0.05, 0.001);
 }
 
+TEST(SpeakerSynth, AChangeOfVolumeGlidesWhileANotePlays) {
+  SpeakerSynth s;
+  std::vector<float> out(9600);
+  synth_change(s, 0, true, 4555);
+  size_t n = synth_render(s, 4800 + BLEP_HALF, out.data(), 4800);
+  synth_set_amplitude(s, 0.05f);
+  n += synth_render(s, 9600 + BLEP_HALF, out.data() + n, out.size() - n);
+  ASSERT_EQ(n, out.size());
+  EXPECT_GT(peak(out, 4800, 4810), 0.24);
+  EXPECT_NEAR(peak(out, 4800 + VOLUME_GLIDE_SAMPLES, 4800 + VOLUME_GLIDE_SAMPLES + 10), 0.05 * 1.1, 0.01);
+  // Halfway there halfway through: no step.
+  EXPECT_NEAR(peak(out, 4800 + VOLUME_GLIDE_SAMPLES / 2, 4810 + VOLUME_GLIDE_SAMPLES / 2), 0.15, 0.02);
+  // In silence it takes effect at once.
+  SpeakerSynth quiet;
+  synth_set_amplitude(quiet, 0.1f);
+  EXPECT_EQ(quiet.amplitude, 0.1f);
+}
+
 TEST(SpeakerSynth, TheWaveHasNoOffsetEvenAfterManyNotes) {
   // An hour's worth of steps would show a drifting level; a minute of notes and gaps is enough
   // to show whether a tone that starts again starts centred.

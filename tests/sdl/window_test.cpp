@@ -669,8 +669,7 @@ TEST_F(WindowSound, ADemonstrationAndAGameWithEveryTuneSoundWithoutAClick) {
   expect_clean(game_heard, "game");
   EXPECT_EQ(game_queue.dry, 0u);
   for (int divisor : {2416, 1522, 9122})  // the level-start, bonus and death tunes
-    EXPECT_NE(std::find(game_heard.divisors.begin(), game_heard.divisors.end(), divisor), game_heard.divisors.end())
-        << divisor;
+    EXPECT_EQ(std::count(game_heard.divisors.begin(), game_heard.divisors.end(), divisor), 1) << divisor;
   std::printf("game: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n", sound_check::to_json(game_heard).c_str(),
               static_cast<unsigned long long>(game_queue.trims), static_cast<unsigned long long>(game_queue.refills),
               game_queue.device_pace);

@@ -105,13 +105,13 @@ function expectClean(r, what) {
 
 describe('sound', () => {
   test('a demonstration game and a game with every tune sound without a click, in tune and clean', async (t) => {
-    const { context, page, errors } = await openPage(browser, `${server.url}?seed=1`);
-    await waitForPhase(page, PHASE_TITLE);
     const games = [
       ['demonstration', record('demo', ['--seed', '5', '--start', '0', '--frames', '2400'])],
       ['game', record('game', ['--seed', '3', '--keys', goldenKeys('two_players', 2400), '--frames', '2400'])],
     ];
     for (const [name, text] of games) {
+      const { context, page, errors } = await openPage(browser, `${server.url}?seed=1`);
+      await waitForPhase(page, PHASE_TITLE);
       const { rate, samples } = await hear(page, text);
       assert.equal(rate, 48000);
       const r = check(samples, rate, name);
@@ -120,13 +120,13 @@ describe('sound', () => {
       if (name === 'game') {
         for (const divisor of [LEVEL_START_B4, BONUS_G5, DEATH_C3]) assert.ok(r.divisors.includes(divisor), `${divisor}`);
       }
+      const latency = await page.evaluate(() => vormix.soundLatency());
+      t.diagnostic(`${name}: sound delay ${latency.medianMs.toFixed(1)} ms median, ${latency.maxMs.toFixed(1)} ms at ` +
+        `most, over ${latency.changes} changes`);
+      assert.ok(latency.medianMs < 30);
+      assert.deepEqual(errors, []);
+      await context.close();
     }
-    const latency = await page.evaluate(() => vormix.soundLatency());
-    t.diagnostic(`sound delay: ${latency.medianMs.toFixed(1)} ms median, ${latency.maxMs.toFixed(1)} ms at most, ` +
-      `over ${latency.changes} changes`);
-    assert.ok(latency.medianMs < 30);
-    assert.deepEqual(errors, []);
-    await context.close();
   });
 
   test('volume, mute and pause fade the sound rather than cut it', async () => {
