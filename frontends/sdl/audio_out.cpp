@@ -75,6 +75,9 @@ double keep_delay(AudioOut& a, double until, int64_t queued, int64_t delay) {
   } else if (delay < DELAY_LOW) {
     move = std::ceil(static_cast<double>(DELAY_TARGET - delay) / period) * period;
     if (!steady || move > DELAY_TARGET) {
+      // A tone just started or changing pitch is steady a moment later: while the queue itself
+      // holds out, wait for that.
+      if (queued >= DELAY_LOW) return until;
       fade_gap(a);
       ++a.refills;
       return until;
@@ -184,8 +187,8 @@ void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& chang
     const double at_virtual = sample_time(c.cycles);
     render_until(a, at_virtual, at_virtual);
     const double at = std::max(at_virtual - a.shift, a.rendered_to);
-    // A new pitch takes over at the old one's next edge, a start or stop fades.
-    a.steady_from = at + a.synth.half_period + RAMP_SAMPLES + BLEP_HALF;
+    // A new pitch takes over at the old one's next edge; a start fades in.
+    a.steady_from = at + (a.synth.on ? a.synth.half_period : 0) + RAMP_SAMPLES + BLEP_HALF;
     synth_change(a.synth, at, c.on, c.divisor);
     a.rendered_to = at;
     if (a.in_flight.size() < 4096)
