@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/speaker_synth.h"
 #include "platform/speaker.h"
 #include "sdl/pacer.h"
-#include "common/speaker_synth.h"
 
 namespace vormix::frontend {
 
@@ -21,11 +21,11 @@ namespace vormix::frontend {
 // tone that is not steady (a fade, a new pitch), the tone fades out and back in.
 inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;     // 15 ms
 inline constexpr int64_t DELAY_PAD = SYNTH_RATE * 8 / 1000;         // 8 ms: silence added where silent
-inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 4 / 1000;         // 4 ms: a tone fades out and back in
+inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 4 / 1000;         // 4 ms: periods of a tone added
 inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 18 / 1000;       // 18 ms: silence left out
 inline constexpr int64_t DELAY_TONE_HIGH = SYNTH_RATE * 21 / 1000;  // 21 ms: periods of a tone left out
 inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;           // 10 ms a pull
-// The gap a tone fades out for when the queue is about to run dry.
+// The gap a tone that cannot wait fades out for when the queue itself holds less than DELAY_LOW.
 inline constexpr int64_t REFILL_GAP = SYNTH_RATE * 8 / 1000;
 
 // Each change's samples are seen to have left the queue at a look after they left: the delay
@@ -62,7 +62,8 @@ struct AudioOut {
   double shift = 0;
   double rendered_to = 0;  // the synth's time everything has been made up to
   double steady_from = 0;  // a tone is steady from here (its start's fade and new pitch done)
-  // The device's pace against the wall clock: samples it had taken at the first feed, and when.
+  // The device's pace against the program's clock: samples it had taken at the first feed and
+  // at the latest, and when.
   int64_t first_feed_ns = 0;
   uint64_t first_consumed = 0;
   uint64_t consumed = 0;
@@ -74,7 +75,8 @@ struct AudioOut {
 bool audio_open(AudioOut& a, int volume_percent, std::string& error);
 // Sets the volume in percent (0 silent, 100 full) while the sound plays: it glides, no click.
 void audio_set_volume(AudioOut& a, int volume_percent);
-// How fast the device takes samples, against the wall clock (1: at SYNTH_RATE); 0 before it is known.
+// How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
+// first second.
 double audio_device_pace(const AudioOut& a);
 // Takes the machine's speaker changes (all at or before the virtual time now).
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
