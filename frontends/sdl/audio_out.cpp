@@ -21,8 +21,10 @@ void submit(AudioOut& a, const float* samples, size_t count) {
     const float v = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
     a.pcm[i] = static_cast<int16_t>(v + (v < 0 ? -0.5f : 0.5f));
   }
-  if (SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0)
+  if (SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0) {
     a.queued_total += count;
+    a.last_sample = a.pcm[count - 1];
+  }
 }
 
 void submit_silence(AudioOut& a, int64_t count) {
@@ -37,14 +39,20 @@ bool steady_tone(const AudioOut& a) {
          s.amplitude == s.amplitude_target && a.rendered_to >= a.steady_from;
 }
 
-// About to run dry in a tone that cannot be lengthened: a copy of the synth fades out, a gap of
-// silence follows, and the synth goes on from where it stood with a fade in.
+// About to run dry in a tone that cannot be lengthened: a copy of the synth fades out (a fade in
+// under way first runs its course), a gap of silence follows, and the synth goes on from where
+// it stood with a fade in.
 void fade_gap(AudioOut& a) {
   SpeakerSynth tail = a.synth;
+  a.mix.resize(2 * RAMP_SAMPLES + 2 * BLEP_HALF);
+  size_t n = 0;
+  if (tail.gain < tail.gain_target) {
+    const auto rest = static_cast<uint64_t>(std::ceil((tail.gain_target - tail.gain) * RAMP_SAMPLES));
+    n = synth_render(tail, static_cast<double>(tail.emitted + rest + BLEP_HALF - 1), a.mix.data(), RAMP_SAMPLES);
+  }
   synth_fade_out(tail);
-  a.mix.resize(RAMP_SAMPLES + 2 * BLEP_HALF);
-  const size_t n = synth_render(tail, static_cast<double>(tail.emitted + a.mix.size() + BLEP_HALF), a.mix.data(),
-                                a.mix.size());
+  n += synth_render(tail, static_cast<double>(tail.emitted + RAMP_SAMPLES + 2 * BLEP_HALF + BLEP_HALF),
+                    a.mix.data() + n, a.mix.size() - n);
   submit(a, a.mix.data(), n);
   submit_silence(a, REFILL_GAP);
   synth_fade_in(a.synth);
@@ -59,10 +67,12 @@ double keep_delay(AudioOut& a, double until, int64_t queued, int64_t delay) {
   const double period = 2 * a.synth.half_period;
   const double room = until - a.rendered_to;
   double move = 0;  // > 0 lengthens the queue, < 0 shortens it
+  // The device ran out with the sound not at rest (not for a resume, which empties the queue):
+  // it cut the sound off.
+  if (queued == 0 && a.last_sample != 0 && !a.resuming) ++a.dry_runs;
+  if (queued == 0) a.last_sample = 0;
   if (queued == 0 && !silent) {
-    // The device ran dry in a tone (or the queue was cleared for a resume): its sound has
-    // stopped already. It starts again with a fade.
-    if (!a.resuming) ++a.dry_runs;
+    // The sound has stopped already: it starts again with a fade.
     a.resuming = false;
     submit_silence(a, DELAY_TARGET - std::max<int64_t>(0, delay));
     synth_fade_in(a.synth);

@@ -20,8 +20,8 @@ namespace vormix::frontend {
 // silence or by whole periods of a steady tone, so that no edit is heard; about to run dry in a
 // tone that is not steady (a fade, a new pitch), the tone fades out and back in.
 inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;     // 15 ms
-inline constexpr int64_t DELAY_PAD = SYNTH_RATE * 8 / 1000;         // 8 ms: silence added where silent
-inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 4 / 1000;         // 4 ms: periods of a tone added
+inline constexpr int64_t DELAY_PAD = SYNTH_RATE * 10 / 1000;        // 10 ms: silence added where silent
+inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 6 / 1000;         // 6 ms: periods of a tone added
 inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 18 / 1000;       // 18 ms: silence left out
 inline constexpr int64_t DELAY_TONE_HIGH = SYNTH_RATE * 21 / 1000;  // 21 ms: periods of a tone left out
 inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;           // 10 ms a pull
@@ -54,7 +54,8 @@ struct AudioOut {
   LatencyStats latency;
   int64_t last_look_ns = 0;
   uint64_t trims = 0, refills = 0;
-  uint64_t dry_runs = 0;  // the device ran out in a tone: the program was held up longer than the queue lasts
+  uint64_t dry_runs = 0;  // the device ran out in a sound: the program was held up longer than the queue lasts
+  int16_t last_sample = 0;  // the last sample queued
   bool resuming = false;  // the queue was emptied for a resume, not run dry
   // The synth's time is virtual time less `shift` samples: a trim adds to it, a refill takes
   // from it. Edits happen only where the synth stands still (silence) or repeats (a steady

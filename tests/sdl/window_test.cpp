@@ -571,7 +571,7 @@ std::optional<QueueStats> queue_stats(const std::string& err) {
   if (at == std::string::npos) return std::nullopt;
   QueueStats q;
   unsigned long long t = 0, r = 0, d = 0;
-  if (std::sscanf(err.c_str() + at, "queue trimmed %llu times, refilled %llu times, ran dry in a tone %llu times; device clock %lf",
+  if (std::sscanf(err.c_str() + at, "queue trimmed %llu times, refilled %llu times, ran dry in a sound %llu times; device clock %lf",
                   &t, &r, &d, &q.device_pace) != 4)
     return std::nullopt;
   q.trims = t;
