@@ -686,12 +686,14 @@ TEST_F(WindowSound, ADeviceClockThreePercentFastOrSlowIsFollowedWithoutAClick) {
     const auto [heard, queue] = play(demo, {"VORMIX_TEST_CLOCK_RATE=" + std::to_string(pace / device)}, 25);
     const std::string what = device > 1 ? "device 3 % fast" : "device 3 % slow";
     expect_clean(heard, what);
+    EXPECT_EQ(queue.dry, 0u) << what;
     EXPECT_NEAR(queue.device_pace, device, 0.02) << what;
     if (device > 1) EXPECT_GE(queue.refills, 20u) << what;
     else EXPECT_GE(queue.trims, 20u) << what;
-    std::printf("%s: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n", what.c_str(),
+    std::printf("%s: %s; queue trimmed %llu, refilled %llu, ran dry %llu; device clock %.4f\n", what.c_str(),
                 sound_check::to_json(heard).c_str(), static_cast<unsigned long long>(queue.trims),
-                static_cast<unsigned long long>(queue.refills), queue.device_pace);
+                static_cast<unsigned long long>(queue.refills), static_cast<unsigned long long>(queue.dry),
+                queue.device_pace);
   }
 }
 
