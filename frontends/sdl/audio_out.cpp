@@ -21,8 +21,10 @@ void submit(AudioOut& a, const float* samples, size_t count) {
     const float v = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;
     a.pcm[i] = static_cast<int16_t>(v + (v < 0 ? -0.5f : 0.5f));
   }
-  if (SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0)
+  if (SDL_QueueAudio(a.device, a.pcm.data(), static_cast<uint32_t>(count * sizeof(int16_t))) == 0) {
     a.queued_total += count;
+    a.last_sample = a.pcm[count - 1];
+  }
 }
 
 void submit_silence(AudioOut& a, int64_t count) {
@@ -31,51 +33,111 @@ void submit_silence(AudioOut& a, int64_t count) {
   submit(a, a.mix.data(), a.mix.size());
 }
 
-// How many of `n` samples to leave out to bring `delay` back to the target: any number in
-// silence, whole periods of the tone otherwise, so the wave goes on without a jump.
-size_t samples_to_trim(const SpeakerSynth& synth, int64_t delay, size_t n) {
-  const bool silent = synth_silent(synth);
-  if (delay <= DELAY_HIGH || (!silent && delay <= DELAY_LIMIT)) return 0;
-  const double excess = static_cast<double>(std::min<int64_t>(delay - DELAY_TARGET, static_cast<int64_t>(n)));
-  if (silent) return static_cast<size_t>(excess);
-  const double period = 2 * synth.half_period;
-  if (period <= 0 || period > excess) return 0;
-  return static_cast<size_t>(std::lround(std::floor(excess / period) * period));
+bool steady_tone(const AudioOut& a) {
+  const SpeakerSynth& s = a.synth;
+  return s.on && s.running && s.switch_count == 0 && s.gain == 1 && s.gain_target == 1 &&
+         s.amplitude == s.amplitude_target && a.rendered_to >= a.steady_from;
 }
 
-// Renders the synth up to `until` into the queue. `wall` is where the wall clock stands: a
-// sample queued now leaves the queue `queued` samples from now, so its delay is that, plus how
-// far its time already lies behind the wall clock. All in samples.
-void render_until(AudioOut& a, double until, double wall) {
-  for (;;) {
-    const uint64_t ready = synth_ready(a.synth, until);
-    if (ready <= a.synth.emitted) return;
-    const uint64_t first = a.synth.emitted;
-    const int64_t queued = queued_samples(a);
-    int64_t delay = queued + static_cast<int64_t>(std::floor(wall)) - static_cast<int64_t>(first);
-    if (queued == 0 || (delay < DELAY_LOW && synth_silent(a.synth))) {
-      // The device ran dry, or nearly: start again with the target's worth of silence.
-      submit_silence(a, DELAY_TARGET - std::max<int64_t>(0, delay));
+// About to run dry in a tone that cannot be lengthened: a copy of the synth fades out (a fade in
+// under way first runs its course), a gap of silence follows, and the synth goes on from where
+// it stood with a fade in.
+void fade_gap(AudioOut& a) {
+  SpeakerSynth tail = a.synth;
+  a.mix.resize(2 * RAMP_SAMPLES + 2 * BLEP_HALF);
+  size_t n = 0;
+  if (tail.gain < tail.gain_target) {
+    const auto rest = static_cast<uint64_t>(std::ceil((tail.gain_target - tail.gain) * RAMP_SAMPLES));
+    n = synth_render(tail, static_cast<double>(tail.emitted + rest + BLEP_HALF - 1), a.mix.data(), RAMP_SAMPLES);
+  }
+  synth_fade_out(tail);
+  n += synth_render(tail, static_cast<double>(tail.emitted + RAMP_SAMPLES + 2 * BLEP_HALF + BLEP_HALF),
+                    a.mix.data() + n, a.mix.size() - n);
+  submit(a, a.mix.data(), n);
+  submit_silence(a, REFILL_GAP);
+  synth_fade_in(a.synth);
+}
+
+// Moves the synth's time against virtual time to bring `delay` back towards the target, where
+// that is inaudible: `until` is where the synth is to be made up to next (its time), and so
+// much of silence or steady tone lies between where it stands and there. Returns the new until.
+double keep_delay(AudioOut& a, double until, int64_t queued, int64_t delay) {
+  const bool silent = synth_silent(a.synth);
+  const bool steady = !silent && steady_tone(a);
+  const double period = 2 * a.synth.half_period;
+  const double room = until - a.rendered_to;
+  double move = 0;  // > 0 lengthens the queue, < 0 shortens it
+  // The device ran out with the sound not at rest (not for a resume, which empties the queue):
+  // it cut the sound off.
+  if (queued == 0 && a.last_sample != 0 && !a.resuming) ++a.dry_runs;
+  if (queued == 0) a.last_sample = 0;
+  if (queued == 0 && !silent) {
+    // The sound has stopped already: it starts again with a fade.
+    a.resuming = false;
+    submit_silence(a, DELAY_TARGET - std::max<int64_t>(0, delay));
+    synth_fade_in(a.synth);
+    ++a.refills;
+    return until;
+  }
+  a.resuming = false;
+  if (silent && (queued == 0 || delay < DELAY_PAD)) {
+    move = static_cast<double>(DELAY_TARGET - delay);
+  } else if (delay < DELAY_LOW) {
+    move = std::ceil(static_cast<double>(DELAY_TARGET - delay) / period) * period;
+    if (!steady || move > DELAY_TARGET) {
+      // A tone just started or changing pitch is steady a moment later: while the queue itself
+      // holds out, wait for that.
+      if (queued >= DELAY_LOW) return until;
+      fade_gap(a);
       ++a.refills;
-      delay = DELAY_TARGET;
+      return until;
     }
-    a.mix.resize(static_cast<size_t>(std::min<uint64_t>(ready - first, 4096)));
+  } else if (silent && delay > DELAY_HIGH) {
+    move = -std::min(static_cast<double>(delay - DELAY_TARGET), room);
+  } else if (steady && delay > DELAY_TONE_HIGH) {
+    move = -std::floor(std::min(static_cast<double>(delay - DELAY_TARGET), room) / period) * period;
+  }
+  if (move == 0) return until;
+  if (move > 0) ++a.refills;
+  else ++a.trims;
+  a.shift -= move;
+  return until + move;
+}
+
+// Renders the synth up to virtual time `until` into the queue. `wall` is where the wall clock
+// stands: a sample queued now leaves the queue `queued` samples from now, so its delay is that,
+// plus how far its time already lies behind the wall clock. All in samples.
+void render_until(AudioOut& a, double until_virtual, double wall) {
+  double until = until_virtual - a.shift;
+  const uint64_t first = a.synth.emitted;
+  if (synth_ready(a.synth, until) <= first) return;
+  const int64_t queued = queued_samples(a);
+  const int64_t delay = queued + static_cast<int64_t>(std::floor(wall - a.shift)) - static_cast<int64_t>(first);
+  until = keep_delay(a, until, queued, delay);
+  for (;;) {
+    const uint64_t from = a.synth.emitted;
+    a.mix.resize(4096);
     const size_t n = synth_render(a.synth, until, a.mix.data(), a.mix.size());
-    if (n == 0) return;
-    const size_t skip = samples_to_trim(a.synth, delay, n);
-    if (skip > 0) ++a.trims;
+    if (n == 0) break;
     const uint64_t base = a.queued_total;
-    submit(a, a.mix.data() + skip, n - skip);
+    submit(a, a.mix.data(), n);
     for (AudioOut::InFlight& f : a.in_flight)
-      if (!f.queued && f.sample < first + n) {
+      if (!f.queued && f.sample < from + n) {
         f.queued = true;
-        f.index = base + (f.sample > first + skip ? f.sample - first - skip : 0);
+        f.index = base + (f.sample > from ? f.sample - from : 0);
       }
   }
+  a.rendered_to = std::max(a.rendered_to, until);
 }
 
 void note_consumed(AudioOut& a, int64_t now_ns) {
   const uint64_t consumed = a.queued_total - static_cast<uint64_t>(queued_samples(a));
+  if (a.first_feed_ns == 0) {
+    a.first_feed_ns = now_ns;
+    a.first_consumed = consumed;
+  }
+  a.consumed = consumed;
+  a.consumed_ns = now_ns;
   while (!a.in_flight.empty() && a.in_flight.front().queued && a.in_flight.front().index < consumed) {
     const int64_t due = a.in_flight.front().due_ns;
     ++a.latency.count;
@@ -118,15 +180,27 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
   return true;
 }
 
-void audio_set_volume(AudioOut& a, int percent) { a.synth.amplitude = 0.25f * static_cast<float>(percent) / 100.0f; }
+void audio_set_volume(AudioOut& a, int volume_percent) {
+  synth_set_amplitude(a.synth, 0.25f * static_cast<float>(std::clamp(volume_percent, 0, 100)) / 100.0f);
+}
+
+double audio_device_pace(const AudioOut& a) {
+  const int64_t ns = a.consumed_ns - a.first_feed_ns;
+  if (a.first_feed_ns == 0 || ns < 1'000'000'000) return 0;
+  return static_cast<double>(a.consumed - a.first_consumed) / (static_cast<double>(ns) * 1e-9 * SYNTH_RATE);
+}
 
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns) {
   for (const platform::SpeakerChange& c : changes) {
     if (a.device == 0) break;
-    const double at = sample_time(c.cycles);
-    render_until(a, at, at);
+    const double at_virtual = sample_time(c.cycles);
+    render_until(a, at_virtual, at_virtual);
+    const double at = std::max(at_virtual - a.shift, a.rendered_to);
+    // A new pitch takes over at the old one's next edge; a start fades in.
+    a.steady_from = at + (a.synth.on ? a.synth.half_period : 0) + RAMP_SAMPLES + BLEP_HALF;
     synth_change(a.synth, at, c.on, c.divisor);
+    a.rendered_to = at;
     if (a.in_flight.size() < 4096)
       a.in_flight.push_back({pacer_due(pacer, c.cycles), static_cast<uint64_t>(std::ceil(at))});
   }
@@ -156,6 +230,7 @@ void audio_resume(AudioOut& a) {
   if (a.device == 0) return;
   SDL_ClearQueuedAudio(a.device);
   synth_fade_in(a.synth);
+  a.resuming = true;
 }
 
 void audio_close(AudioOut& a) {

@@ -8,20 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "common/speaker_synth.h"
 #include "platform/speaker.h"
 #include "sdl/pacer.h"
-#include "sdl/speaker_synth.h"
 
 namespace vormix::frontend {
 
 // The delay from the speaker to the device: how long after its time a sample queued now will
 // leave the queue. Enough to cover the device's 10 ms pulls; kept near the target because the
-// device's clock and the wall clock drift apart.
-inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;  // 15 ms
-inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 5 / 1000;      // 5 ms: pad at the next silence
-inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 20 / 1000;    // 20 ms: trim at the next silence
-inline constexpr int64_t DELAY_LIMIT = SYNTH_RATE * 30 / 1000;   // 30 ms: trim whole periods at once
-inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;     // 10 ms a pull
+// device's clock and the wall clock drift apart. The queue is lengthened or shortened only by
+// silence or by whole periods of a steady tone, so that no edit is heard; about to run dry in a
+// tone that is not steady (a fade, a new pitch), the tone fades out and back in.
+inline constexpr int64_t DELAY_TARGET = SYNTH_RATE * 15 / 1000;     // 15 ms
+inline constexpr int64_t DELAY_PAD = SYNTH_RATE * 10 / 1000;        // 10 ms: silence added where silent
+inline constexpr int64_t DELAY_LOW = SYNTH_RATE * 6 / 1000;         // 6 ms: periods of a tone added
+inline constexpr int64_t DELAY_HIGH = SYNTH_RATE * 18 / 1000;       // 18 ms: silence left out
+inline constexpr int64_t DELAY_TONE_HIGH = SYNTH_RATE * 21 / 1000;  // 21 ms: periods of a tone left out
+inline constexpr uint16_t DEVICE_PULL = SYNTH_RATE / 100;           // 10 ms a pull
+// The gap a tone that cannot wait fades out for when the queue itself holds less than DELAY_LOW.
+inline constexpr int64_t REFILL_GAP = SYNTH_RATE * 8 / 1000;
 
 // Each change's samples are seen to have left the queue at a look after they left: the delay
 // lies between the look before and that look.
@@ -49,13 +54,31 @@ struct AudioOut {
   LatencyStats latency;
   int64_t last_look_ns = 0;
   uint64_t trims = 0, refills = 0;
+  uint64_t dry_runs = 0;  // the device ran out in a sound: the program was held up longer than the queue lasts
+  int16_t last_sample = 0;  // the last sample queued
+  bool resuming = false;  // the queue was emptied for a resume, not run dry
+  // The synth's time is virtual time less `shift` samples: a trim adds to it, a refill takes
+  // from it. Edits happen only where the synth stands still (silence) or repeats (a steady
+  // tone), so they change no sample, only when the following changes sound.
+  double shift = 0;
+  double rendered_to = 0;  // the synth's time everything has been made up to
+  double steady_from = 0;  // a tone is steady from here (its start's fade and new pitch done)
+  // The device's pace against the program's clock: samples it had taken at the first feed and
+  // at the latest, and when.
+  int64_t first_feed_ns = 0;
+  uint64_t first_consumed = 0;
+  uint64_t consumed = 0;
+  int64_t consumed_ns = 0;
 };
 
 // Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs
 // without sound).
 bool audio_open(AudioOut& a, int volume_percent, std::string& error);
-// The loudness from now on, in percent (0: silent).
-void audio_set_volume(AudioOut& a, int percent);
+// Sets the volume in percent (0 silent, 100 full) while the sound plays: it glides, no click.
+void audio_set_volume(AudioOut& a, int volume_percent);
+// How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
+// first second.
+double audio_device_pace(const AudioOut& a);
 // Takes the machine's speaker changes (all at or before the virtual time now).
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns);

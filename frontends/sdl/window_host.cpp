@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/machine.h"
@@ -19,12 +20,32 @@ namespace {
 constexpr int64_t LOOK_NS = 16'666'667;
 constexpr int VOLUME_STEP = 10;  // percent a press of a volume key
 
-int64_t now_ns() {
+int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
+// For tests of the sound's drift: VORMIX_TEST_CLOCK_RATE=1.03 runs the program's clock 3 % fast
+// against the steady clock (and the sound device).
+struct ClockRate {
+  double rate = 1;
+  int64_t origin = steady_ns();
+  ClockRate() {
+    if (const char* r = std::getenv("VORMIX_TEST_CLOCK_RATE"); r != nullptr && std::atof(r) > 0.5 && std::atof(r) < 2)
+      rate = std::atof(r);
+  }
+};
+const ClockRate clock_rate;
+
+int64_t now_ns() {
+  const int64_t ns = steady_ns();
+  if (clock_rate.rate == 1) return ns;
+  return clock_rate.origin + static_cast<int64_t>(static_cast<double>(ns - clock_rate.origin) * clock_rate.rate);
+}
+
 void sleep_until_ns(int64_t ns) {
+  if (clock_rate.rate != 1)
+    ns = clock_rate.origin + static_cast<int64_t>(static_cast<double>(ns - clock_rate.origin) / clock_rate.rate);
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 

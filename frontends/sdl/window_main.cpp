@@ -44,11 +44,13 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
     const double n = static_cast<double>(audio.latency.count);
     std::fprintf(stderr,
                  "vormix: sound delay from a speaker change to its samples leaving the queue: mean %.1f to %.1f ms, "
-                 "at most %.1f ms, over %llu changes; queue trimmed %llu times, refilled %llu times\n",
+                 "at most %.1f ms, over %llu changes; queue trimmed %llu times, refilled %llu times, ran dry in a sound %llu "
+                 "times; device clock %.4f of ours\n",
                  static_cast<double>(audio.latency.total_low_ns) / n / 1e6,
                  static_cast<double>(audio.latency.total_high_ns) / n / 1e6,
                  static_cast<double>(audio.latency.max_high_ns) / 1e6, static_cast<unsigned long long>(audio.latency.count),
-                 static_cast<unsigned long long>(audio.trims), static_cast<unsigned long long>(audio.refills));
+                 static_cast<unsigned long long>(audio.trims), static_cast<unsigned long long>(audio.refills),
+                 static_cast<unsigned long long>(audio.dry_runs), audio_device_pace(audio));
   }
 }
 

@@ -7,21 +7,28 @@
 //   pageSound.pause(reason)      suspends the sound while any reason holds ('user' if none given),
 //   pageSound.resume(reason)     e.g. 'hidden' for a hidden tab and 'user' for a pause button
 //   pageSound.latency()          the delays from the changes' moments to the audio graph, for tests
+//   pageSound.capture(), .captured()   for tests: the samples that reach the audio destination
+// The speaker's sound is made on the audio thread by the window's own synth (speaker.wasm in
+// the AudioWorklet of speaker_worklet.js): a band-limited square wave with the same fades, each
+// change sounding at the audio frame of its moment on the clock, LEAD_MS later.
 'use strict';
 
 const pageSound = (() => {
-  const PIT_HZ = 1193182;
+  const SAMPLE_RATE = 48000;  // the synth's rate
   // Speaker changes sound this long after their moment on the clock: a change is known at most
   // one display period after it, and the audio thread needs a few milliseconds more.
   const LEAD_MS = 22;
   const PEAK = 0.15;
   // Volume and mute changes glide over a few milliseconds, without a click.
   const GLIDE_S = 0.005;
+  // A pause lets the fade out play before the audio clock stops.
+  const PAUSE_FADE_MS = 20;
 
   const sound = {
-    context: null, gain: null, oscillator: null, waves: new Map(), latency: [], offset: null, offsetAt: 0,
-    volume: 1, muted: false, holds: new Set(),
+    context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
+    volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
   };
+  const wasm = fetch('speaker.wasm').then((r) => r.arrayBuffer());
 
   function level() {
     return sound.muted ? 0 : PEAK * sound.volume;
@@ -31,30 +38,49 @@ const pageSound = (() => {
     if (sound.gain) sound.gain.gain.setTargetAtTime(level(), sound.context.currentTime, GLIDE_S);
   }
 
+  async function connect(context) {
+    const [bytes] = await Promise.all([wasm, context.audioWorklet.addModule('speaker_worklet.js')]);
+    sound.speaker = new AudioWorkletNode(context, 'vormix-speaker', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { wasm: bytes },
+    });
+    sound.tap = new AudioWorkletNode(context, 'vormix-tap', { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
+    sound.tap.port.onmessage = (e) => {
+      if (sound.capture) sound.capture.push(e.data);
+    };
+    sound.speaker.connect(sound.gain).connect(sound.tap).connect(context.destination);
+  }
+
   function start() {
     if (sound.context) {
       if (sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
       return;
     }
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) return;
-    sound.context = new AudioContextClass({ latencyHint: 'interactive' });
+    if (!AudioContextClass || !window.AudioWorkletNode) return;
+    sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
     sound.gain = sound.context.createGain();
     sound.gain.gain.value = level();
-    sound.gain.connect(sound.context.destination);
+    connect(sound.context).catch((e) => console.error('no sound: ' + e.message));
     if (sound.holds.size === 0) sound.context.resume();
     else sound.context.suspend();
   }
 
   function pause(reason = 'user') {
+    const first = sound.holds.size === 0;
     sound.holds.add(reason);
-    if (sound.context) sound.context.suspend();
+    if (!sound.context || !first) return;
+    if (sound.speaker) sound.speaker.port.postMessage({ pause: true });
+    clearTimeout(sound.suspendTimer);
+    sound.suspendTimer = setTimeout(() => {
+      if (sound.holds.size > 0) sound.context.suspend();
+    }, PAUSE_FADE_MS);
   }
 
   function resume(reason = 'user') {
-    sound.holds.delete(reason);
-    if (!sound.context || sound.holds.size > 0) return;
+    if (!sound.holds.delete(reason) || sound.holds.size > 0 || !sound.context) return;
+    clearTimeout(sound.suspendTimer);
     sound.offset = null;
+    if (sound.speaker) sound.speaker.port.postMessage({ resume: true });
     sound.context.resume();
   }
 
@@ -66,21 +92,6 @@ const pageSound = (() => {
   function setMuted(muted) {
     sound.muted = !!muted;
     applyLevel();
-  }
-
-  // A square wave of the divisor's frequency made of its odd harmonics below the Nyquist
-  // frequency: no aliasing, however high the note.
-  function squareWave(divisor) {
-    let wave = sound.waves.get(divisor);
-    if (wave) return wave;
-    const frequency = PIT_HZ / (divisor || 65536);
-    const harmonics = Math.max(1, Math.floor(sound.context.sampleRate / 2 / frequency));
-    const real = new Float32Array(harmonics + 1);
-    const imag = new Float32Array(harmonics + 1);
-    for (let n = 1; n <= harmonics; n += 2) imag[n] = 4 / (Math.PI * n);
-    wave = sound.context.createPeriodicWave(real, imag);
-    sound.waves.set(divisor, wave);
-    return wave;
   }
 
   // The audio context's time at performance time `ms`. The context clock moves in steps of its
@@ -97,23 +108,16 @@ const pageSound = (() => {
 
   function play(changes) {
     const c = sound.context;
-    if (!c || c.state !== 'running') return;
+    if (!c || c.state !== 'running' || !sound.speaker || sound.holds.size > 0) return;
+    const list = [];
     for (const change of changes) {
       const wanted = contextTimeAt(change.dueMs + LEAD_MS);
       const when = Math.max(wanted, c.currentTime);
       // From the change's moment on the clock to its first sample entering the audio graph.
       if (sound.latency.length < 10000) sound.latency.push(LEAD_MS + (when - wanted) * 1000);
-      if (sound.oscillator) {
-        sound.oscillator.stop(when);
-        sound.oscillator = null;
-      }
-      const frequency = PIT_HZ / (change.divisor || 65536);
-      if (!change.on || frequency >= c.sampleRate / 2) continue;
-      const oscillator = new OscillatorNode(c, { frequency, periodicWave: squareWave(change.divisor) });
-      oscillator.connect(sound.gain);
-      oscillator.start(when);
-      sound.oscillator = oscillator;
+      list.push({ frame: when * c.sampleRate, on: change.on, divisor: change.divisor });
     }
+    if (list.length > 0) sound.speaker.port.postMessage({ changes: list });
   }
 
   function latency() {
@@ -129,8 +133,29 @@ const pageSound = (() => {
       baseLatencyMs: c ? (c.baseLatency || 0) * 1000 : null,
       outputLatencyMs: c ? (c.outputLatency || 0) * 1000 : null,
       state: c ? c.state : 'none',
+      sampleRate: c ? c.sampleRate : null,
+      ready: !!sound.speaker,
     };
   }
 
-  return { start, play, setVolume, setMuted, pause, resume, latency };
+  // For tests: what reaches the audio destination from now on, until captured() takes it.
+  function capture() {
+    sound.capture = [];
+    if (sound.tap) sound.tap.port.postMessage({ record: true });
+  }
+
+  function captured() {
+    if (sound.tap) sound.tap.port.postMessage({ record: false });
+    const blocks = sound.capture || [];
+    sound.capture = null;
+    const samples = new Float32Array(blocks.reduce((n, b) => n + b.length, 0));
+    let at = 0;
+    for (const b of blocks) {
+      samples.set(b, at);
+      at += b.length;
+    }
+    return { rate: sound.context ? sound.context.sampleRate : 0, samples };
+  }
+
+  return { start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
 })();

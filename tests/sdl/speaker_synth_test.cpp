@@ -1,4 +1,4 @@
-#include "sdl/speaker_synth.h"
+#include "common/speaker_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct Change {
 std::vector<float> render(const std::vector<Change>& changes, size_t length, float amplitude = 0.25f,
                           size_t chunk = 97) {
   SpeakerSynth s;
-  s.amplitude = amplitude;
+  synth_set_amplitude(s, amplitude);
   std::vector<float> out;
   std::vector<float> buf(chunk);
   const auto until = [&](double t) {
@@ -99,6 +99,24 @@ TEST(SpeakerSynth, VolumeScalesTheWave) {
   const auto soft = render({{0, true, 4555}}, 9600, 0.05f);
   EXPECT_NEAR(rms(loud, 2000, 9600), 0.25, 0.005);
   EXPECT_NEAR(rms(soft, 2000, 9600), 0.05, 0.001);
+}
+
+TEST(SpeakerSynth, AChangeOfVolumeGlidesWhileANotePlays) {
+  SpeakerSynth s;
+  std::vector<float> out(9600);
+  synth_change(s, 0, true, 4555);
+  size_t n = synth_render(s, 4800 + BLEP_HALF, out.data(), 4800);
+  synth_set_amplitude(s, 0.05f);
+  n += synth_render(s, 9600 + BLEP_HALF, out.data() + n, out.size() - n);
+  ASSERT_EQ(n, out.size());
+  EXPECT_GT(peak(out, 4800, 4810), 0.24);
+  EXPECT_NEAR(peak(out, 4800 + VOLUME_GLIDE_SAMPLES, 4800 + VOLUME_GLIDE_SAMPLES + 10), 0.05 * 1.1, 0.01);
+  // Halfway there halfway through: no step.
+  EXPECT_NEAR(peak(out, 4800 + VOLUME_GLIDE_SAMPLES / 2, 4810 + VOLUME_GLIDE_SAMPLES / 2), 0.15, 0.02);
+  // In silence it takes effect at once.
+  SpeakerSynth quiet;
+  synth_set_amplitude(quiet, 0.1f);
+  EXPECT_EQ(quiet.amplitude, 0.1f);
 }
 
 TEST(SpeakerSynth, TheWaveHasNoOffsetEvenAfterManyNotes) {

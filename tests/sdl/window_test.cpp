@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
 #include "sdl/signs.h"
+#include "sound_check/sound_check.h"
 
 #include <png.h>
 
@@ -817,6 +819,145 @@ TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
   EXPECT_EQ(end_by_close(w), 0);
   EXPECT_EQ(read_text(dir / "err.txt"),
             "vormix: --scale 16 is too large for the screen (1280 x 1024); using 3, the largest that fits\n");
+}
+
+// ---- Sound, as tools/sound_check hears it ---------------------------------------------------
+
+// What a run with --stats says of its sound queue.
+struct QueueStats {
+  uint64_t trims = 0, refills = 0, dry = 0;
+  double device_pace = 0;  // the device's clock against the program's
+};
+
+std::optional<QueueStats> queue_stats(const std::string& err) {
+  const size_t at = err.find("queue trimmed ");
+  if (at == std::string::npos) return std::nullopt;
+  QueueStats q;
+  unsigned long long t = 0, r = 0, d = 0;
+  if (std::sscanf(err.c_str() + at, "queue trimmed %llu times, refilled %llu times, ran dry in a sound %llu times; device clock %lf",
+                  &t, &r, &d, &q.device_pace) != 4)
+    return std::nullopt;
+  q.trims = t;
+  q.refills = r;
+  q.dry = d;
+  return q;
+}
+
+// The keys of a golden game up to `last` display periods, as a --keys script.
+std::string golden_keys(const std::string& name, uint64_t last) {
+  std::ifstream in(fs::path(VORMIX_TEST_DATA) / "replays" / (name + ".vrp"));
+  std::string line, script;
+  while (std::getline(in, line)) {
+    unsigned long long retrace = 0;
+    unsigned scan = 0, ch = 0;
+    if (std::sscanf(line.c_str(), "key %llu %x %x", &retrace, &scan, &ch) != 3 || retrace > last) continue;
+    const std::string key = scan == 0x48 ? "up" : scan == 0x50 ? "down" : scan == 0x4b ? "left" : scan == 0x4d ? "right"
+                                                                                                  : std::string(1, static_cast<char>(ch));
+    script += (script.empty() ? "" : ",") + std::to_string(retrace) + ":" + key;
+  }
+  return script;
+}
+
+// The checks every capture of the speaker passes.
+void expect_clean(const sound_check::Report& r, const std::string& what) {
+  SCOPED_TRACE(what + ": " + sound_check::to_json(r));
+  EXPECT_GT(r.starts, 20);
+  EXPECT_LE(r.worst_jump, 0.25) << "a step to or from silence";
+  EXPECT_GE(r.shortest_fade_ms, 1.0);
+  EXPECT_GE(r.worst_change_ratio, 0.98) << "a short half-period at a change of pitch";
+  EXPECT_LE(std::abs(r.worst_pitch_cents), 5.0);
+  EXPECT_GT(r.pitched_notes, 50);
+  EXPECT_LE(r.worst_non_harmonic_db, -60.0);
+  EXPECT_GT(r.spectral_notes, 20);
+}
+
+class WindowSound : public WindowRun {
+ protected:
+  // Plays `replay` in the window with the disk sound driver; the samples heard and what --stats
+  // said of the queue. A run in which the device ran dry (the program held up for longer than
+  // the queue lasts, on a loaded machine) is tried once more.
+  std::pair<sound_check::Report, QueueStats> play(const fs::path& replay, const std::vector<std::string>& env,
+                                                  int seconds) {
+    std::pair<sound_check::Report, QueueStats> result;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Child c;
+      std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
+                                          "XDG_DATA_HOME=" + (dir / "data").string()};
+      changes.insert(changes.end(), env.begin(), env.end());
+      c.start({VORMIX_BINARY, "--play", replay.string(), "--scale", "2", "--stats"}, changes, dir / "out.txt",
+              dir / "err.txt");
+      const auto status = c.wait((seconds + 60) * 1000);
+      c.stop();
+      EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
+      const auto stats = queue_stats(read_text(dir / "err.txt"));
+      EXPECT_TRUE(stats.has_value()) << read_text(dir / "err.txt");
+      std::vector<float> samples;
+      int rate = 0;
+      std::string error;
+      EXPECT_TRUE(sound_check::read_samples((dir / "audio.raw").string(), 48000, samples, rate, error)) << error;
+      result = {sound_check::check(samples, rate), stats.value_or(QueueStats{})};
+      if (result.second.dry == 0) break;
+    }
+    return result;
+  }
+  // A replay of `args` recorded by the headless program.
+  fs::path record(const std::string& name, const std::vector<std::string>& args) {
+    const fs::path path = dir / (name + ".vrp");
+    // The high score of a fresh VORMIX.EXE, as the golden games start with.
+    fs::create_directories(dir / "fresh");
+    std::ofstream(dir / "fresh" / "VORMIX.EXE", std::ios::binary) << fresh_program_file(10);
+    std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + (dir / "fresh").string();
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " --record " + path.string() + " > /dev/null 2> " + (dir / "record.err").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir / "record.err");
+    return path;
+  }
+};
+
+// 40 s of a demonstration game, and of a two-player game with the level-start, bonus and death
+// tunes: every start and end fades, pitch changes keep whole half-periods, every note is in
+// tune and clean.
+TEST_F(WindowSound, ADemonstrationAndAGameWithEveryTuneSoundWithoutAClick) {
+  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "2400"});
+  const auto [heard, queue] = play(demo, {}, 40);
+  expect_clean(heard, "demonstration");
+  EXPECT_EQ(queue.dry, 0u);
+  std::printf("demonstration: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n",
+              sound_check::to_json(heard).c_str(), static_cast<unsigned long long>(queue.trims),
+              static_cast<unsigned long long>(queue.refills), queue.device_pace);
+
+  const fs::path game = record("game", {"--seed", "3", "--keys", golden_keys("two_players", 2400), "--frames", "2400"});
+  const auto [game_heard, game_queue] = play(game, {}, 40);
+  expect_clean(game_heard, "game");
+  EXPECT_EQ(game_queue.dry, 0u);
+  for (int divisor : {2416, 1522, 9122})  // the level-start, bonus and death tunes
+    EXPECT_EQ(std::count(game_heard.divisors.begin(), game_heard.divisors.end(), divisor), 1) << divisor;
+  std::printf("game: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n", sound_check::to_json(game_heard).c_str(),
+              static_cast<unsigned long long>(game_queue.trims), static_cast<unsigned long long>(game_queue.refills),
+              game_queue.device_pace);
+}
+
+// The device's clock 3 % fast and 3 % slow against the program's (the program's own clock
+// scaled, from the disk driver's pace measured first): the queue is refilled or trimmed many
+// times, and never audibly.
+TEST_F(WindowSound, ADeviceClockThreePercentFastOrSlowIsFollowedWithoutAClick) {
+  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "1200"});
+  const double pace = play(demo, {}, 20).second.device_pace;
+  ASSERT_GT(pace, 0.8) << "the disk driver's pace";
+  for (const double device : {1.03, 0.97}) {
+    const auto [heard, queue] = play(demo, {"VORMIX_TEST_CLOCK_RATE=" + std::to_string(pace / device)}, 25);
+    const std::string what = device > 1 ? "device 3 % fast" : "device 3 % slow";
+    expect_clean(heard, what);
+    EXPECT_EQ(queue.dry, 0u) << what;
+    EXPECT_NEAR(queue.device_pace, device, 0.02) << what;
+    if (device > 1) EXPECT_GE(queue.refills, 20u) << what;
+    else EXPECT_GE(queue.trims, 20u) << what;
+    std::printf("%s: %s; queue trimmed %llu, refilled %llu, ran dry %llu; device clock %.4f\n", what.c_str(),
+                sound_check::to_json(heard).c_str(), static_cast<unsigned long long>(queue.trims),
+                static_cast<unsigned long long>(queue.refills), static_cast<unsigned long long>(queue.dry),
+                queue.device_pace);
+  }
 }
 
 TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {

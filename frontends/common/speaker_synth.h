@@ -1,6 +1,7 @@
 // The PC speaker as sound: a square wave built from band-limited steps, so high notes do not
 // alias, with a short fade at every start and stop so that notes begin and end without a click.
-// Time is counted in output samples from the start of the sound.
+// Time is counted in output samples from the start of the sound. Plain C++: the window plays it
+// through SDL, the page in an AudioWorklet (frontends/web/speaker_worklet.cpp).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -15,11 +16,14 @@ inline constexpr int BLEP_HALF = 16;
 inline constexpr int BLEP_PHASES = 256;
 // Fade in and out over 2 ms.
 inline constexpr int RAMP_SAMPLES = SYNTH_RATE / 500;
+// A change of volume glides at the default peak's worth in 10 ms.
+inline constexpr int VOLUME_GLIDE_SAMPLES = SYNTH_RATE / 100;
 // Tones above this are rendered as silence (the rests use divisor 1, 1.19 MHz).
 inline constexpr double HIGHEST_TONE_HZ = 20000.0;
 
 struct SpeakerSynth {
   float amplitude = 0.25f;  // peak of the square wave, full scale 1
+  float amplitude_target = 0.25f;  // a change of volume glides there over VOLUME_GLIDE_SAMPLES
   // The tone.
   bool on = false;
   double half_period = 0;  // samples between edges
@@ -54,6 +58,8 @@ uint64_t synth_ready(const SpeakerSynth& s, double until);
 bool synth_silent(const SpeakerSynth& s);
 // Starts the output at zero gain, fading up to what is playing (after the sound stopped for a while).
 void synth_fade_in(SpeakerSynth& s);
+// Sets the peak of the wave (full scale 1): at once in silence, else by a glide.
+void synth_set_amplitude(SpeakerSynth& s, float amplitude);
 // Makes the output fade to silence now, whatever the speaker does (for a copy that ends the sound).
 void synth_fade_out(SpeakerSynth& s);
 

@@ -1,4 +1,4 @@
-#include "sdl/speaker_synth.h"
+#include "common/speaker_synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +107,7 @@ uint64_t synth_ready(const SpeakerSynth& s, double until) {
 
 size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) {
   constexpr float step = 1.0f / RAMP_SAMPLES;
+  const float volume_step = 0.25f / VOLUME_GLIDE_SAMPLES;  // the default peak's worth in 10 ms
   size_t done = 0;
   while (done < capacity) {
     // Edges made up to `part` reach at most BLEP_HALF + 1 samples past it: so much at a time
@@ -122,6 +123,7 @@ size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) 
       // settled when the wave starts again.
       std::fill(out + done, out + done + count, 0.0f);
       s.ring.fill(0.0f);
+      s.amplitude = s.amplitude_target;
       s.emitted += count;
       done += count;
       continue;
@@ -137,6 +139,10 @@ size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) 
       float& slot = s.ring[n % RING];
       s.integral += slot;
       slot = 0;
+      if (s.amplitude != s.amplitude_target) {
+        const float glide = s.amplitude_target > s.amplitude ? volume_step : -volume_step;
+        s.amplitude = std::abs(s.amplitude_target - s.amplitude) <= volume_step ? s.amplitude_target : s.amplitude + glide;
+      }
       if (s.gain < s.gain_target) s.gain = std::min(s.gain_target, s.gain + step);
       else if (s.gain > s.gain_target) s.gain = std::max(s.gain_target, s.gain - step);
       out[done++] = static_cast<float>(s.integral) * s.gain * s.amplitude;
@@ -151,6 +157,11 @@ size_t synth_render(SpeakerSynth& s, double until, float* out, size_t capacity) 
 bool synth_silent(const SpeakerSynth& s) { return !s.on && !s.running && s.gain == 0 && s.switch_count == 0; }
 
 void synth_fade_in(SpeakerSynth& s) { s.gain = 0; }
+
+void synth_set_amplitude(SpeakerSynth& s, float amplitude) {
+  s.amplitude_target = amplitude;
+  if (synth_silent(s)) s.amplitude = amplitude;
+}
 
 void synth_fade_out(SpeakerSynth& s) {
   s.on = false;
