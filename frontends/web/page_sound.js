@@ -28,7 +28,14 @@ const pageSound = (() => {
     context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
     volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
   };
-  const wasm = fetch('speaker.wasm').then((r) => r.arrayBuffer());
+  // The single-file page carries the synth and the audio thread's script inline.
+  const inline = typeof window.VORMIX_SPEAKER_WASM === 'string';
+  const wasm = inline
+    ? Promise.resolve(Uint8Array.from(atob(window.VORMIX_SPEAKER_WASM), (c) => c.charCodeAt(0)).buffer)
+    : fetch('speaker.wasm').then((r) => r.arrayBuffer());
+  const workletUrl = inline
+    ? URL.createObjectURL(new Blob([window.VORMIX_SPEAKER_WORKLET], { type: 'text/javascript' }))
+    : 'speaker_worklet.js';
 
   function level() {
     return sound.muted ? 0 : PEAK * sound.volume;
@@ -39,7 +46,7 @@ const pageSound = (() => {
   }
 
   async function connect(context) {
-    const [bytes] = await Promise.all([wasm, context.audioWorklet.addModule('speaker_worklet.js')]);
+    const [bytes] = await Promise.all([wasm, context.audioWorklet.addModule(workletUrl)]);
     sound.speaker = new AudioWorkletNode(context, 'vormix-speaker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { wasm: bytes },
     });

@@ -1,7 +1,8 @@
 // Writes the whole game as one HTML file that plays when opened from disk:
 //   node make_single_file.mjs SITE OUTPUT
-// The page's scripts are put inline, the WebAssembly program as base64 before them (page.js hands
-// it to the runtime instead of fetching vormix.wasm) and the runtime, vormix.js, after them. The
+// The page's scripts are put inline, the WebAssembly programs as base64 before them (page.js hands
+// the game's to the runtime instead of fetching vormix.wasm; page_sound.js takes the speaker's and
+// the audio thread's script from there) and the runtime, vormix.js, after them. The
 // manifest and service worker, which a file cannot use, are left out; the icon is put inline.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,7 +20,11 @@ function main([site, output]) {
   html = html.replace(/<link rel="icon"[^>]*>/, () => `<link rel="icon" href="data:image/png;base64,${read('icon-48.png').toString('base64')}">`);
   let first = true;
   html = html.replace(scripts, (_, name) => {
-    const wasm = first ? inlineScript(`window.VORMIX_WASM = '${read('vormix.wasm').toString('base64')}';`) + '\n' : '';
+    const wasm = first
+      ? inlineScript(`window.VORMIX_WASM = '${read('vormix.wasm').toString('base64')}';\n` +
+          `window.VORMIX_SPEAKER_WASM = '${read('speaker.wasm').toString('base64')}';\n` +
+          `window.VORMIX_SPEAKER_WORKLET = ${JSON.stringify(read('speaker_worklet.js').toString('utf8'))};`) + '\n'
+      : '';
     first = false;
     return wasm + inlineScript(read(name).toString('utf8'));
   });
