@@ -30,7 +30,9 @@ const pageSound = (() => {
   };
   // The single-file page carries the synth and the audio thread's script inline.
   const inline = typeof window.VORMIX_SPEAKER_WASM === 'string';
-  const wasm = inline
+  // Fetched when the sound starts: a page that cannot load its files (opened from disk) then
+  // has nothing failing at load.
+  const speakerBytes = () => inline
     ? Promise.resolve(Uint8Array.from(atob(window.VORMIX_SPEAKER_WASM), (c) => c.charCodeAt(0)).buffer)
     : fetch('speaker.wasm').then((r) => r.arrayBuffer());
   const workletUrl = inline
@@ -46,7 +48,7 @@ const pageSound = (() => {
   }
 
   async function connect(context) {
-    const [bytes] = await Promise.all([wasm, context.audioWorklet.addModule(workletUrl)]);
+    const [bytes] = await Promise.all([speakerBytes(), context.audioWorklet.addModule(workletUrl)]);
     sound.speaker = new AudioWorkletNode(context, 'vormix-speaker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { wasm: bytes },
     });

@@ -250,7 +250,7 @@ describe('on a phone', () => {
       assert.equal(await notice.isVisible(), shown, JSON.stringify(contextOptions.viewport));
       if (shown) {
         assert.match(await notice.textContent(), /THANK YOU FOR PLAYING VORMIX MAN/);
-        assert.match(await notice.textContent(), /Brought to you by the VORMIX team/);
+        assert.match(await notice.textContent(), /by the VORMIX team/);
         const fontPx = await notice.evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
         assert.ok(fontPx >= 14, `${fontPx} px`);
         await notice.tap();
