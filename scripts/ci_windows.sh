@@ -71,6 +71,33 @@ for bad in "--bogus" "--seed 70000" "--dir" "--headless --dir $work/none" "--hea
   check "'$bad': nothing on standard output" test ! -s "$work/out"
 done
 
+# The settings file: in a build with inih, %APPDATA%\vormix-man\vormix.conf and --config (in a
+# folder whose name is not ASCII) give the settings the Linux build prints for the same file; in
+# one without, --print-config says so in one line and --config is refused.
+status=0
+winrun --print-config >"$work/print" 2>"$work/err" || status=$?
+if grep -q "reads no settings file" "$work/print"; then
+  check "--print-config without a settings file: status $status" test $status -eq 0
+  check "--print-config without a settings file: one line, not: $(cat "$work/print" "$work/err")" \
+    test "$(wc -l <"$work/print")" -eq 1 -a ! -s "$work/err"
+  status=0
+  winrun --headless --config "$work/none.conf" >"$work/out" 2>"$work/err" || status=$?
+  check "--config without a settings file: status $status" test $status -eq 2
+  check "--config without a settings file: one line, not: $(cat "$work/err")" one_line "$work/err"
+  check "--config without a settings file: nothing on standard output" test ! -s "$work/out"
+else
+  roaming="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)"
+  for where in "$roaming/vormix-man" "$work/réglages ö/vormix-man"; do
+    mkdir -p "$where"
+    printf '[window]\nscale = 3\nvolume = 40\n\n[keys]\nleft = J\n' >"$where/vormix.conf"
+  done
+  XDG_CONFIG_HOME="$work/réglages ö" "$linux" --print-config >"$work/linux-print"
+  check "%APPDATA% settings file: --print-config as on Linux" cmp -s <(winrun --print-config | nocr) "$work/linux-print"
+  rm -rf "$roaming/vormix-man"
+  check "--config: --print-config as on Linux" \
+    cmp -s <(winrun --config "$work/réglages ö/vormix-man/vormix.conf" --print-config | nocr) "$work/linux-print"
+fi
+
 # Every golden replay plays back to its recorded end, in the same state as on Linux: the same
 # state hash and the same state dump.
 for replay in tests/replays/*.vrp; do
