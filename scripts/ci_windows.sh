@@ -22,9 +22,9 @@ cmake --build --preset windows -j4
 zip="$(scripts/package_windows.sh)"
 phase_done "program and zip"
 # The Linux program to compare with, and the window test (both built by scripts/test.sh before).
-cmake --preset release >/dev/null
-cmake --build --preset release -j4 --target vormix sdl_window_test
-linux="$repo/build/release/vormix"
+cmake --preset release-tests >/dev/null
+cmake --build --preset release-tests -j4 --target vormix sdl_window_test
+linux="$repo/build/release-tests/vormix"
 phase_done "Linux reference build"
 
 work="$(mktemp -d)"
@@ -163,7 +163,7 @@ WRAPPER
 chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release/sdl_window_test \
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/sdl_window_test \
   --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*'
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 phase_done "Wine: window"

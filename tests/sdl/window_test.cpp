@@ -526,8 +526,9 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
       static_cast<int16_t>(static_cast<uint8_t>(exe[exe.size() - 2]) | static_cast<uint8_t>(exe[exe.size() - 1]) << 8);
   EXPECT_EQ(stored, score);
 
-  // The closing notice, as a headless run in the same directory prints it: it names the directory.
-  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + (dir / "dos").string() +
+  // The closing notice, as a headless run of the same program in the same directory prints it
+  // (the Windows program ends its lines with CR LF): it names the directory.
+  const std::string command = program_under_test() + " --headless --dir " + (dir / "dos").string() +
                               " --frames 1 > " + (dir / "headless.txt").string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
