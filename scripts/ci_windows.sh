@@ -154,7 +154,10 @@ done
 phase_done "Wine: headless"
 
 # The window under Xvfb, through the window test of the Linux build: its title, its picture
-# against the headless program's at the same moment, a key that starts a game, and closing it.
+# against the headless program's at the same moment, a key that starts a game, closing it, the
+# pause sign and a scale too large for the screen. (Wine turns no SIGTERM into a console event,
+# focus changes and F12 do not reach the program through it, and a resize from outside may come
+# late: those tests stay out.)
 cat >"$work/vormix-wine" <<WRAPPER
 #!/bin/sh
 [ "\${SDL_VIDEODRIVER:-}" = x11 ] && export SDL_VIDEODRIVER=windows
@@ -164,7 +167,8 @@ chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/sdl_window_test \
-  --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*'
+  --gtest_filter="$(printf 'WindowRun.%s:' TheWindowShowsTheTitleAsTheHeadlessProgramDoes 'AKeyStartsAGame*' \
+                    ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 phase_done "Wine: window"
 

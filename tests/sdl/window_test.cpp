@@ -65,6 +65,15 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// What the program printed, its lines ended by LF alone (the Windows program ends them with CR LF).
+std::string read_output(const fs::path& path) {
+  std::string text = read_text(path);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+  return out;
+}
+
 std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -816,7 +825,7 @@ TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
   EXPECT_EQ(a.width, 960);
   EXPECT_EQ(a.height, 720);
   EXPECT_EQ(end_by_close(w), 0);
-  EXPECT_EQ(read_text(dir / "err.txt"),
+  EXPECT_EQ(read_output(dir / "err.txt"),
             "vormix: --scale 16 is too large for the screen (1280 x 1024); using 3, the largest that fits\n");
 }
 
