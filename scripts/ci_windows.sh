@@ -22,9 +22,9 @@ cmake --build --preset windows -j4
 zip="$(scripts/package_windows.sh)"
 phase_done "program and zip"
 # The Linux program to compare with, and the window test (both built by scripts/test.sh before).
-cmake --preset release >/dev/null
-cmake --build --preset release -j4 --target vormix sdl_window_test
-linux="$repo/build/release/vormix"
+cmake --preset release-tests >/dev/null
+cmake --build --preset release-tests -j4 --target vormix sdl_window_test
+linux="$repo/build/release-tests/vormix"
 phase_done "Linux reference build"
 
 work="$(mktemp -d)"
@@ -70,6 +70,33 @@ for bad in "--bogus" "--seed 70000" "--dir" "--headless --dir $work/none" "--hea
   check "'$bad': one line, not: $(cat "$work/err")" one_line "$work/err"
   check "'$bad': nothing on standard output" test ! -s "$work/out"
 done
+
+# The settings file: in a build with inih, %APPDATA%\vormix-man\vormix.conf and --config (in a
+# folder whose name is not ASCII) give the settings the Linux build prints for the same file; in
+# one without, --print-config says so in one line and --config is refused.
+status=0
+winrun --print-config >"$work/print" 2>"$work/err" || status=$?
+if grep -q "reads no settings file" "$work/print"; then
+  check "--print-config without a settings file: status $status" test $status -eq 0
+  check "--print-config without a settings file: one line, not: $(cat "$work/print" "$work/err")" \
+    test "$(wc -l <"$work/print")" -eq 1 -a ! -s "$work/err"
+  status=0
+  winrun --headless --config "$work/none.conf" >"$work/out" 2>"$work/err" || status=$?
+  check "--config without a settings file: status $status" test $status -eq 2
+  check "--config without a settings file: one line, not: $(cat "$work/err")" one_line "$work/err"
+  check "--config without a settings file: nothing on standard output" test ! -s "$work/out"
+else
+  roaming="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)"
+  for where in "$roaming/vormix-man" "$work/réglages ö/vormix-man"; do
+    mkdir -p "$where"
+    printf '[window]\nscale = 3\nvolume = 40\n\n[keys]\nleft = J\n' >"$where/vormix.conf"
+  done
+  XDG_CONFIG_HOME="$work/réglages ö" "$linux" --print-config >"$work/linux-print"
+  check "%APPDATA% settings file: --print-config as on Linux" cmp -s <(winrun --print-config | nocr) "$work/linux-print"
+  rm -rf "$roaming/vormix-man"
+  check "--config: --print-config as on Linux" \
+    cmp -s <(winrun --config "$work/réglages ö/vormix-man/vormix.conf" --print-config | nocr) "$work/linux-print"
+fi
 
 # Every golden replay plays back to its recorded end, in the same state as on Linux: the same
 # state hash and the same state dump.
@@ -127,7 +154,10 @@ done
 phase_done "Wine: headless"
 
 # The window under Xvfb, through the window test of the Linux build: its title, its picture
-# against the headless program's at the same moment, a key that starts a game, and closing it.
+# against the headless program's at the same moment, a key that starts a game, closing it, the
+# pause sign and a scale too large for the screen. (Wine turns no SIGTERM into a console event,
+# focus changes and F12 do not reach the program through it, and a resize from outside may come
+# late: those tests stay out.)
 cat >"$work/vormix-wine" <<WRAPPER
 #!/bin/sh
 [ "\${SDL_VIDEODRIVER:-}" = x11 ] && export SDL_VIDEODRIVER=windows
@@ -136,8 +166,9 @@ WRAPPER
 chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release/sdl_window_test \
-  --gtest_filter='WindowRun.TheWindowShowsTheTitleAsTheHeadlessProgramDoes:WindowRun.AKeyStartsAGame*'
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/sdl_window_test \
+  --gtest_filter="$(printf 'WindowRun.%s:' TheWindowShowsTheTitleAsTheHeadlessProgramDoes 'AKeyStartsAGame*' \
+                    ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 phase_done "Wine: window"
 

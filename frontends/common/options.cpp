@@ -5,6 +5,19 @@
 #include "version.h"
 
 namespace vormix::frontend {
+namespace {
+
+#if !defined(VORMIX_HAVE_SETTINGS_FILE)
+constexpr const char* CONFIG_HELP = "read the settings from FILE: not in this build, which reads no settings file";
+#elif defined(_WIN32)
+constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the settings file "
+                                    "(%APPDATA%\\vormix-man\\vormix.conf), and write changes back to it";
+#else
+constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the settings file "
+                                    "(~/.config/vormix-man/vormix.conf), and write changes back to it";
+#endif
+
+}  // namespace
 
 bool given(const Options& options, const char* name) {
   for (const std::string& g : options.given)
@@ -74,8 +87,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->check(CLI::Range(0, 100));
   app.add_flag("--mute", options.mute, "window: no sound");
   app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
-  app.add_option("--config", options.config, "read the settings from FILE instead of the settings file "
-                                             "(~/.config/vormix-man/vormix.conf), and write changes back to it")
+  app.add_option("--config", options.config, CONFIG_HELP)
       ->type_name("FILE");
   app.add_flag("--print-config", options.print_config,
                "print the settings in force (command line, settings file, defaults) in the file's format and exit");

@@ -19,11 +19,24 @@ std::vector<std::string> os_arguments(int argc, char** argv);
 // Whether standard output is a terminal that understands ANSI colour sequences.
 bool os_stdout_is_terminal();
 
+// Sends standard error to the null device; returns what restores it (-1 when it stayed).
+int os_quiet_stderr();
+void os_restore_stderr(int saved);
+
 // Whether a window can be opened at all; `why` says what is missing when not.
 bool os_may_have_display(std::string& why);
 
 // The user data directory ("" when the host names none).
 std::string os_data_directory();
+
+// The settings file: $XDG_CONFIG_HOME/vormix-man/vormix.conf or ~/.config/vormix-man/vormix.conf;
+// on Windows %APPDATA%\vormix-man\vormix.conf ("" when the host names no place).
+std::string os_settings_path();
+
+// Puts `bytes` in place of the file `path` (or as a new one) in one step: written and flushed to
+// a new file beside it first, which then takes the old one's name and permissions, so the file is
+// never seen half written. false with the reason in `error`.
+bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error);
 
 // Whether the directory can be listed and entered; `why` names the failure.
 bool os_directory_readable(const std::string& dir, std::string& why);

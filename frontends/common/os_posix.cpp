@@ -1,4 +1,6 @@
 // The frontends' calls into a POSIX host (Linux, and the browser build's emscripten).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,17 @@ bool set_in_environment(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
+bool write_whole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 void os_start() {}
@@ -27,6 +40,23 @@ void os_start() {}
 std::vector<std::string> os_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 bool os_stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+int os_quiet_stderr() {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  return saved;
+}
+
+void os_restore_stderr(int saved) {
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+}
 
 bool os_may_have_display(std::string& why) {
   if (set_in_environment("DISPLAY") || set_in_environment("WAYLAND_DISPLAY") || set_in_environment("SDL_VIDEODRIVER"))
@@ -41,6 +71,39 @@ std::string os_data_directory() {
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/.local/share/vormix-man";
   return "";
+}
+
+std::string os_settings_path() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/vormix-man/vormix.conf";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/vormix-man/vormix.conf";
+  return "";
+}
+
+bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path target = path;
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  // The old file's permissions, or those a new file gets under the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat old{};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+  const bool ok = write_whole(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const int saved = errno;
+  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + " (" + std::strerror(ok ? errno : saved) + ")";
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

@@ -26,6 +26,14 @@ std::string system_message(DWORD code) {
   return out;
 }
 
+std::string known_folder(REFKNOWNFOLDERID id) {
+  wchar_t* folder = nullptr;
+  std::string path;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &folder))) path = utf8(folder);
+  CoTaskMemFree(folder);
+  return path;
+}
+
 bool has_handle(DWORD which) {
   const HANDLE h = GetStdHandle(which);
   return h != nullptr && h != INVALID_HANDLE_VALUE;
@@ -80,15 +88,58 @@ bool os_stdout_is_terminal() {
   return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+int os_quiet_stderr() {
+  std::fflush(stderr);
+  const int saved = _dup(_fileno(stderr));
+  const int null = _open("NUL", _O_WRONLY);
+  if (null >= 0) {
+    _dup2(null, _fileno(stderr));
+    _close(null);
+  }
+  return saved;
+}
+
+void os_restore_stderr(int saved) {
+  std::fflush(stderr);
+  _dup2(saved, _fileno(stderr));
+  _close(saved);
+}
+
 bool os_may_have_display(std::string&) { return true; }
 
 std::string os_data_directory() {
-  wchar_t* folder = nullptr;
-  std::string dir;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder)))
-    dir = utf8(folder) + "\\vormix-man";
-  CoTaskMemFree(folder);
-  return dir;
+  const std::string folder = known_folder(FOLDERID_LocalAppData);
+  return folder.empty() ? "" : folder + "\\vormix-man";
+}
+
+std::string os_settings_path() {
+  const std::string folder = known_folder(FOLDERID_RoamingAppData);
+  return folder.empty() ? "" : folder + "\\vormix-man\\vormix.conf";
+}
+
+bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::wstring target = wide(path);
+  const std::wstring temp = target + L".new";
+  DeleteFileW(temp.c_str());
+  const HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    error = "cannot write " + path + ".new (" + system_message(GetLastError()) + ")";
+    return false;
+  }
+  DWORD written = 0;
+  bool ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size() &&
+            FlushFileBuffers(out);
+  DWORD why = ok ? 0 : GetLastError();
+  CloseHandle(out);
+  if (ok && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    why = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    error = "cannot write " + path + " (" + system_message(why) + ")";
+  }
+  return ok;
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

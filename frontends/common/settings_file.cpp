@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/os.h"
+
 namespace vormix::frontend {
 namespace {
 
@@ -131,7 +133,7 @@ struct Loader {
     if (given(options, "--dir") || !options.play.empty() || s.value.empty()) return;
     const std::string dir = expand_home(s.value);
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) options.dir = dir;
+    if (fs::is_directory(host_path(dir), ec)) options.dir = dir;
     else bad(s, "a directory", "the user data directory");
   }
   void unknown(const SettingLine& s) {
@@ -145,10 +147,10 @@ struct Loader {
 SettingsFile read_settings_file(const std::string& path, std::vector<std::string>& problems) {
   SettingsFile file;
   file.path = path;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host_path(path), std::ios::binary);
   if (!in) {
     std::error_code ec;
-    if (fs::exists(path, ec)) problems.push_back(path + ": cannot be read; using the defaults");
+    if (fs::exists(host_path(path), ec)) problems.push_back(path + ": cannot be read; using the defaults");
     return file;
   }
   const std::string text{std::istreambuf_iterator<char>(in), {}};
@@ -174,7 +176,7 @@ void load_settings(Options& options, std::vector<std::string>& problems) {
   options.settings_path = path;
   if (path.empty()) return;
   std::error_code ec;
-  if (given(options, "--config") && !fs::exists(path, ec)) {
+  if (given(options, "--config") && !fs::exists(host_path(path), ec)) {
     problems.push_back("--config " + path + ": no such file; using the defaults");
     return;
   }

@@ -10,8 +10,8 @@
 
 namespace vormix::frontend {
 
-// $XDG_CONFIG_HOME/vormix-man/vormix.conf, else ~/.config/vormix-man/vormix.conf; empty when
-// neither variable says where.
+// $XDG_CONFIG_HOME/vormix-man/vormix.conf, else ~/.config/vormix-man/vormix.conf (on Windows
+// %APPDATA%\vormix-man\vormix.conf); empty when the host names no place.
 std::string default_settings_path();
 
 // One "key = value" line of the file.

@@ -1,13 +1,8 @@
 // Writing changed settings back into the player's file, his comments and order kept.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "common/os.h"
 #include "common/settings_file.h"
 
 namespace vormix::frontend {
@@ -51,34 +46,23 @@ std::string with_value(const std::string& line, const std::string& value) {
 // player may keep his settings elsewhere and link them in). Anything else is refused.
 bool target_of(const std::string& path, fs::path& target, std::string& error) {
   std::error_code ec;
-  const fs::file_status link = fs::symlink_status(path, ec);
+  const fs::file_status link = fs::symlink_status(host_path(path), ec);
   if (!fs::exists(link)) {
-    target = path;
+    target = host_path(path);
     return true;
   }
   if (fs::is_symlink(link)) {
-    target = fs::canonical(path, ec);
+    target = fs::canonical(host_path(path), ec);
     if (ec) {
       error = path + " is a symbolic link to nothing";
       return false;
     }
   } else {
-    target = path;
+    target = host_path(path);
   }
   if (!fs::is_regular_file(target, ec)) {
-    error = target.string() + " is not a regular file";
+    error = utf8_path(target) + " is not a regular file";
     return false;
-  }
-  return true;
-}
-
-bool write_whole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
   }
   return true;
 }
@@ -92,13 +76,13 @@ bool write_window_settings(const std::string& path, const std::vector<std::pair<
   std::error_code ec;
   const bool existed = fs::exists(target, ec);
   std::vector<std::string> problems;
-  const SettingsFile file = read_settings_file(target.string(), problems);
+  const SettingsFile file = read_settings_file(utf8_path(target), problems);
   std::string text;
   if (existed) {
     std::ifstream in(target, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
     if (!in.good() && !in.eof()) {
-      error = "cannot read " + target.string();
+      error = "cannot read " + utf8_path(target);
       return false;
     }
   } else {
@@ -135,25 +119,7 @@ bool write_window_settings(const std::string& path, const std::vector<std::pair<
 
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   fs::create_directories(dir, ec);
-  std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
-    return false;
-  }
-  // The old file's permissions, or those a new file gets under the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  struct stat old{};
-  const mode_t mode = existed && ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-  const bool ok = write_whole(fd, out) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "cannot write " + target.string() + " (" + std::strerror(ok ? errno : saved) + ")";
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return os_replace_file(utf8_path(target), out, error);
 }
 
 }  // namespace vormix::frontend

@@ -1,13 +1,12 @@
 #include "sdl/window_main.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/os.h"
 #include "common/replay_run.h"
 #include "common/session.h"
 #include "common/settings_file.h"
@@ -59,21 +58,11 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
 // standard error goes nowhere meanwhile.
 struct QuietStderr {
   int saved = -1;
-  QuietStderr() {
-    std::fflush(stderr);
-    saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      ::dup2(null, STDERR_FILENO);
-      ::close(null);
-    }
-  }
+  QuietStderr() { saved = os_quiet_stderr(); }
   ~QuietStderr() { restore(); }
   void restore() {
     if (saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
+    os_restore_stderr(saved);
     saved = -1;
   }
   QuietStderr(const QuietStderr&) = delete;
@@ -82,6 +71,7 @@ struct QuietStderr {
 
 extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 
+#ifdef VORMIX_HAVE_SETTINGS_FILE
 // The settings the player changed in the window go back into the settings file.
 void write_back(const Options& options, const WindowHost& host, const Screen& screen) {
   std::vector<std::pair<std::string, std::string>> changes;
@@ -94,6 +84,7 @@ void write_back(const Options& options, const WindowHost& host, const Screen& sc
   if (!write_window_settings(options.settings_path, changes, error))
     std::fprintf(stderr, "vormix: settings not kept: %s\n", error.c_str());
 }
+#endif
 
 void close_sdl() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -169,7 +160,9 @@ int run_window(const Options& given) {
     run_session(session, options);
     const double seconds = static_cast<double>(SDL_GetTicks64() - started) / 1000.0;
     if (options.stats) print_stats(host, audio, m, seconds);
+#ifdef VORMIX_HAVE_SETTINGS_FILE
     write_back(options, host, screen);
+#endif
   }
   audio_close(audio);
   gamepad_close(gamepad);

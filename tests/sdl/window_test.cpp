@@ -67,6 +67,15 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// What the program printed, its lines ended by LF alone (the Windows program ends them with CR LF).
+std::string read_output(const fs::path& path) {
+  std::string text = read_text(path);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+  return out;
+}
+
 std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -528,8 +537,9 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
       static_cast<int16_t>(static_cast<uint8_t>(exe[exe.size() - 2]) | static_cast<uint8_t>(exe[exe.size() - 1]) << 8);
   EXPECT_EQ(stored, score);
 
-  // The closing notice, as a headless run in the same directory prints it: it names the directory.
-  const std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + (dir / "dos").string() +
+  // The closing notice, as a headless run of the same program in the same directory prints it
+  // (the Windows program ends its lines with CR LF): it names the directory.
+  const std::string command = program_under_test() + " --headless --dir " + (dir / "dos").string() +
                               " --frames 1 > " + (dir / "headless.txt").string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
@@ -817,7 +827,7 @@ TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
   EXPECT_EQ(a.width, 960);
   EXPECT_EQ(a.height, 720);
   EXPECT_EQ(end_by_close(w), 0);
-  EXPECT_EQ(read_text(dir / "err.txt"),
+  EXPECT_EQ(read_output(dir / "err.txt"),
             "vormix: --scale 16 is too large for the screen (1280 x 1024); using 3, the largest that fits\n");
 }
 
