@@ -71,8 +71,8 @@ configure_options() {
   esac
 }
 
-# inih builds with Meson: the C library alone, linked into the program (no DLL), with the
-# options of its Debian build otherwise.
+# inih builds with Meson: the C library alone, linked into the program (no DLL), its parsing
+# options left at their defaults.
 meson_build() {
   local src="$1" out="$2" work="$3"
   "$repo/scripts/apt_install.sh" meson
