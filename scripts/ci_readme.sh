@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# CI for the README's commands that run until they are stopped: the quick start's play command
-# opens its window under a virtual X server and is ended as a closed window would end it, and the
-# browser build's web server is asked for the page. Needs the packages of scripts/deps.sh and the
-# browser build (scripts/test.sh makes it).
+# CI for the README's commands that need a display or run until they are stopped: the quick
+# start's play command opens its window under a virtual X server and is ended as a closed window
+# would end it, a capture of the window's sound is checked, and the browser build's web server is
+# asked for the page. Needs the packages of scripts/deps.sh and the browser build (scripts/test.sh
+# makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -42,6 +44,16 @@ if [ "$status" -ne 0 ] || ! grep -q "VORMIX" "$work/play.out"; then
   exit 1
 fi
 echo "scripts/play.sh: window opened, ended cleanly, closing notice printed"
+
+echo "== a capture of the window's sound, checked (the README's commands)"
+cmake --preset release-tests && cmake --build --preset release-tests
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/sound.raw build/release-tests/vormix --start 0 --frames 2400 >/dev/null
+build/release-tests/sound_check /tmp/sound.raw >"$work/sound.json"
+# The figures are judged by the window's sound tests; here the commands are shown to work.
+python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); print("sound_check:", {k: r.get(k) for k in
+  ("seconds", "notes", "worst_jump", "shortest_fade_ms", "worst_pitch_cents", "worst_non_harmonic_db")})' \
+  "$work/sound.json"
+rm -f /tmp/sound.raw
 
 echo "== the browser build's web server"
 python3 -m http.server -d build/web/site 8000 >/dev/null 2>&1 &

@@ -17,9 +17,11 @@ phase_done() {
 
 scripts/build_windows_deps.sh
 phase_done "libraries"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j4
-zip="$(scripts/package_windows.sh)"
+# The README's commands, as written there.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --preset windows && cmake --build --preset windows
+scripts/package_windows.sh >"$repo/build/windows/zip-name"
+zip="$(cat "$repo/build/windows/zip-name")"
 phase_done "program and zip"
 # The Linux program to compare with, and the window test (both built by scripts/test.sh before).
 cmake --preset release-tests >/dev/null
