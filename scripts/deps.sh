@@ -17,15 +17,6 @@ case "${1:-}" in
   "") packages=("${play[@]}" "${develop[@]}" "${package[@]}") ;;
   *) echo "usage: scripts/deps.sh [--play]" >&2; exit 2 ;;
 esac
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
 # The page tests install playwright-core with npm, which some Node.js packages bring along.
-[ "${1:-}" = --play ] || command -v npm >/dev/null 2>&1 || missing+=(npm)
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ "${1:-}" = --play ] || command -v npm >/dev/null 2>&1 || packages+=(npm)
+exec "$(dirname "$0")/apt_install.sh" "${packages[@]}"

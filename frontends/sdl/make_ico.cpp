@@ -1,33 +1,14 @@
 // Writes the Windows program's icon: vormix_make_ico FILE, the hero at 16, 32, 64 and 256 pixels
 // (PNG entries, as Windows has read them since Vista) in one .ico file.
-#include <png.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "sdl/hero_icon.h"
+#include "sdl/hero_icon_png.h"
 
 namespace {
 
 using namespace vormix::frontend;
-
-bool encode_png(int scale, std::vector<unsigned char>& out) {
-  const int side = ICON_SIZE * scale;
-  const std::vector<uint32_t> argb = hero_icon_argb(scale);
-  std::vector<png_byte> rgba;
-  rgba.reserve(argb.size() * 4);
-  for (uint32_t p : argb)
-    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<png_byte>(p >> shift));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(side);
-  image.height = static_cast<png_uint_32>(side);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), side * 4, nullptr) == 0) return false;
-  out.resize(size);
-  return png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), side * 4, nullptr) != 0;
-}
 
 void put16(std::vector<unsigned char>& out, unsigned v) {
   out.push_back(static_cast<unsigned char>(v));
@@ -45,7 +26,7 @@ bool encode_ico(std::vector<unsigned char>& out) {
   std::vector<std::vector<unsigned char>> pictures;
   for (int scale : scales) {
     pictures.emplace_back();
-    if (!encode_png(scale, pictures.back())) return false;
+    if (!hero_icon_png(scale, pictures.back())) return false;
   }
   put16(out, 0);
   put16(out, 1);

@@ -1,12 +1,10 @@
 // Writes the program's icon as a PNG, each sprite pixel SCALE pixels square:
 // vormix_make_icon SCALE FILE.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "sdl/hero_icon.h"
+#include "sdl/hero_icon_png.h"
 
 int main(int argc, char** argv) {
   using namespace vormix::frontend;
@@ -15,18 +13,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vormix_make_icon SCALE FILE (SCALE 1..64)\n");
     return 2;
   }
-  const int side = ICON_SIZE * scale;
-  const std::vector<uint32_t> argb = hero_icon_argb(scale);
-  std::vector<png_byte> rgba;
-  rgba.reserve(argb.size() * 4);
-  for (uint32_t p : argb)
-    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<png_byte>(p >> shift));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(side);
-  image.height = static_cast<png_uint_32>(side);
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, argv[2], 0, rgba.data(), side * 4, nullptr) == 0) {
+  std::vector<unsigned char> bytes;
+  bool ok = hero_icon_png(scale, bytes);
+  std::FILE* file = ok ? std::fopen(argv[2], "wb") : nullptr;
+  ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok) {
     std::fprintf(stderr, "vormix_make_icon: cannot write %s\n", argv[2]);
     return 1;
   }
