@@ -14,6 +14,7 @@
 
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
+#include "platform/dos_files.h"
 #if defined(__linux__)
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -39,15 +40,6 @@ struct Fd {
   }
   int release() { return std::exchange(fd, -1); }
 };
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 bool plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -112,7 +104,7 @@ std::optional<std::string> entry_like(int dir, const std::string& name) {
   std::optional<std::string> best;
   while (const dirent* e = ::readdir(listing)) {
     const std::string candidate = e->d_name;
-    if (same_name(candidate, name) && (!best || candidate < *best)) best = candidate;
+    if (platform::dos_same_name(candidate, name) && (!best || candidate < *best)) best = candidate;
   }
   ::closedir(listing);
   return best;

@@ -15,13 +15,6 @@ constexpr size_t MEMORY_DISK_BYTES = 1 << 20;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 bool dos_name_char(unsigned char c) {
   if (c >= 0x80) return true;
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -83,7 +76,7 @@ std::FILE* open_on_host(const DosFiles& dos, const char* path, bool write) {
 bool names_memory_file(const DosFiles& dos, const char* path) {
   if (dos.memory_file.name.empty() || path == nullptr) return false;
   const auto names = path_names(dos, path);
-  return names && names->size() == 1 && same_name((*names)[0], dos.memory_file.name);
+  return names && names->size() == 1 && dos_same_name((*names)[0], dos.memory_file.name);
 }
 
 bool valid_handle(uint16_t handle) { return handle >= FIRST_HANDLE && handle < FIRST_HANDLE + DOS_MAX_HANDLES; }
@@ -100,6 +93,13 @@ bool on_memory_file(const DosFiles& dos, uint16_t handle) {
 uint8_t access_of(const DosFiles& dos, uint16_t handle) { return dos.access[handle - FIRST_HANDLE]; }
 
 }  // namespace
+
+bool dos_same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
 
 bool dos_get_current_drive(DosFiles& dos, uint8_t& drive) {
   drive = dos.current_drive;

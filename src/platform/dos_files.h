@@ -48,6 +48,9 @@ bool dos_seek(DosFiles& dos, uint16_t handle, uint8_t method, int32_t offset, ui
 bool dos_read(DosFiles& dos, uint16_t handle, void* buffer, uint16_t count, uint16_t& done);   // 3Fh
 bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
 bool dos_close(DosFiles& dos, uint16_t handle);                               // 3Eh
+
+// Whether two names are one DOS name: equal but for the case of ASCII letters.
+bool dos_same_name(const std::string& a, const std::string& b);
 void dos_close_all(DosFiles& dos);
 
 }  // namespace vormix::platform

@@ -5,28 +5,20 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 
-import { PHASE_TITLE, REPLAY_MATCHED, launchBrowser, openPage, repo, runNative, serve, site, temporaryDirectory,
-  waitFor, waitForPhase } from './support.mjs';
+import { PHASE_TITLE, REPLAY_MATCHED, openPage, repo, runNative, servedSite, site, temporaryDirectory, waitFor,
+  waitForPhase } from './support.mjs';
 
 const soundCheck = process.env.VORMIX_SOUND_CHECK || path.join(repo, 'build/release/sound_check');
 const LEVEL_START_B4 = 2416;
 const BONUS_G5 = 1522;
 const DEATH_C3 = 9122;
 
-let server;
-let browser;
+const shared = servedSite();
 const dir = temporaryDirectory('vormix-web-sound-');
 
-before(async () => {
-  server = await serve(site);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+after(() => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
@@ -110,7 +102,7 @@ describe('sound', () => {
       ['game', record('game', ['--seed', '3', '--keys', goldenKeys('two_players', 2400), '--frames', '2400'])],
     ];
     for (const [name, text] of games) {
-      const { context, page, errors } = await openPage(browser, `${server.url}?seed=1`);
+      const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=1`);
       await waitForPhase(page, PHASE_TITLE);
       const { rate, samples } = await hear(page, text);
       assert.equal(rate, 48000);
@@ -130,7 +122,7 @@ describe('sound', () => {
   });
 
   test('volume, mute and pause fade the sound rather than cut it', async () => {
-    const { context, page, errors } = await openPage(browser, `${server.url}?seed=1`);
+    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=1`);
     await waitForPhase(page, PHASE_TITLE);
     const text = record('short', ['--seed', '3', '--keys', goldenKeys('two_players', 600), '--frames', '600']);
     await page.keyboard.press('Shift');

@@ -3,6 +3,7 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { after, before } from 'node:test';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -74,6 +75,21 @@ export async function serve(root) {
 
 export function launchBrowser() {
   return chromium.launch({ executablePath: findChromium(), headless: true, args: ['--no-sandbox'] });
+}
+
+// The built site served and one browser, for the tests of one file: started before them, closed
+// after them. The tests read `url` and `browser` from what this returns.
+export function servedSite() {
+  const shared = { server: null, browser: null, get url() { return this.server.url; } };
+  before(async () => {
+    shared.server = await serve(site);
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 // A browser with a profile on disk, as a player's is (an incognito context cannot install).
