@@ -16,7 +16,7 @@ const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile:
 const PHONE_LANDSCAPE = { viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true };
 const LONG_MS = 240000;  // a whole replay, unpaced or at 8x, on a slow machine
 
-const shared = servedSite();
+const served = servedSite();
 
 function cacheNames(page) {
   return page.evaluate(() => caches.keys());
@@ -75,7 +75,7 @@ function tapAudioDestination() {
 describe('offline and installable', () => {
   test('after one visit every file is cached and the page reloads and plays with the server gone', async () => {
     const own = await serve(site);
-    const { context, page, errors } = await openPage(shared.browser, `${own.url}?seed=7`);
+    const { context, page, errors } = await openPage(served.browser, `${own.url}?seed=7`);
     await controlledByServiceWorker(page);
     const names = await cacheNames(page);
     assert.equal(names.length, 1);
@@ -96,7 +96,7 @@ describe('offline and installable', () => {
     const dir = temporaryDirectory('vormix-web-site-');
     fs.cpSync(site, dir, { recursive: true });
     const own = await serve(dir);
-    const { context, page } = await openPage(shared.browser, own.url);
+    const { context, page } = await openPage(served.browser, own.url);
     await controlledByServiceWorker(page);
     const [old] = await cacheNames(page);
     const worker = path.join(dir, 'service_worker.js');
@@ -119,7 +119,7 @@ describe('offline and installable', () => {
     const profile = temporaryDirectory('vormix-web-profile-');
     const context = await launchPersistentBrowser(profile);
     const page = context.pages()[0] || (await context.newPage());
-    await page.goto(shared.url);
+    await page.goto(served.url);
     await controlledByServiceWorker(page);
     const cdp = await context.newCDPSession(page);
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -159,7 +159,7 @@ describe('from a file', () => {
     const dir = temporaryDirectory('vormix-web-single-');
     const file = path.join(dir, 'vormix-man.html');
     fs.copyFileSync(path.join(site, 'vormix-man.html'), file);
-    const { context, page, errors } = await openPage(shared.browser, `${pathToFileURL(file).href}?seed=7`);
+    const { context, page, errors } = await openPage(served.browser, `${pathToFileURL(file).href}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     await page.keyboard.press('1');
     await waitForPhase(page, PHASE_GAME, 5000);
@@ -170,7 +170,7 @@ describe('from a file', () => {
   });
 
   test('the normal page opened from disk says in one line what to do', async () => {
-    const { context, page, errors } = await openPage(shared.browser, pathToFileURL(path.join(site, 'index.html')).href);
+    const { context, page, errors } = await openPage(served.browser, pathToFileURL(path.join(site, 'index.html')).href);
     const sign = page.locator('#hint');
     await sign.waitFor({ state: 'visible', timeout: 5000 });
     assert.match(await sign.textContent(), /open vormix-man\.html/);
@@ -181,7 +181,7 @@ describe('from a file', () => {
 
 describe('on a phone', () => {
   test('in portrait the picture spans the width at the top, the pad below it steers the hero', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=7`, { contextOptions: PHONE });
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`, { contextOptions: PHONE });
     await waitForPhase(page, PHASE_TITLE);
     const picture = await page.locator('#screen').boundingBox();
     assert.deepEqual([picture.x, picture.y, picture.width], [0, 0, 390]);
@@ -219,7 +219,7 @@ describe('on a phone', () => {
   });
 
   test('in landscape the picture fills the height, between the pad and the keys', async () => {
-    const { context, page } = await openPage(shared.browser, shared.url, { contextOptions: PHONE_LANDSCAPE });
+    const { context, page } = await openPage(served.browser, served.url, { contextOptions: PHONE_LANDSCAPE });
     await waitForPhase(page, PHASE_TITLE);
     const picture = await page.locator('#screen').boundingBox();
     const pad = await page.locator('#dpad').boundingBox();
@@ -231,7 +231,7 @@ describe('on a phone', () => {
 
   test('the closing notice is given as text large enough to read, and a tap plays again', async () => {
     for (const [contextOptions, shown] of [[PHONE, true], [{ viewport: { width: 1280, height: 960 } }, false]]) {
-      const { context, page } = await openPage(shared.browser, shared.url, { contextOptions });
+      const { context, page } = await openPage(served.browser, served.url, { contextOptions });
       await waitForPhase(page, PHASE_TITLE);
       await page.keyboard.press('q');
       await waitFor(page, () => vormix.lastEnd() !== null);
@@ -254,7 +254,7 @@ describe('on a phone', () => {
 
 describe('pause and sound', () => {
   test('P, the Pause key and the button stop the machine, with "PAUSED" over the picture only', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     for (const [pause, goOn] of [['p', 'P'], ['Pause', 'Pause'], ['#pause', '#pause']]) {
       const act = (how) => (how.startsWith('#') ? page.click(how) : page.keyboard.press(how));
@@ -282,7 +282,7 @@ describe('pause and sound', () => {
 
   test('mute silences the audio destination; mute and volume are kept for the next visit', async () => {
     for (const muted of [false, true]) {
-      const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`, { init: tapAudioDestination });
+      const { context, page } = await openPage(served.browser, `${served.url}?seed=7`, { init: tapAudioDestination });
       await waitForPhase(page, PHASE_TITLE);
       if (muted) await page.click('#mute');
       await page.locator('#volume').fill('60');
@@ -303,7 +303,7 @@ describe('pause and sound', () => {
 
 describe('games shared by a link', () => {
   test('a game played in the page, shared, plays back from its link to the same state', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     assert.equal(await page.locator('#share').isVisible(), false, 'nothing to share before a game');
     await playUntilScore(page, 10);
@@ -313,7 +313,7 @@ describe('games shared by a link', () => {
     const played = await page.evaluate(() => vormix.lastEnd());
     assert.equal(played.how, RUN_ENDED, 'sharing ended the run');
     const link = await page.inputValue('#share-link');
-    assert.ok(link.startsWith(`${shared.url}?seed=7#replay=`), link);
+    assert.ok(link.startsWith(`${served.url}?seed=7#replay=`), link);
 
     const watcher = await context.newPage();
     watcher.on('pageerror', (e) => errors.push(e.message));
@@ -327,7 +327,7 @@ describe('games shared by a link', () => {
   });
 
   test('the golden games that fit in a link play back from it to the recorded state, one of them at 8x', async (t) => {
-    const { context, page } = await openPage(shared.browser, shared.url);
+    const { context, page } = await openPage(served.browser, served.url);
     await waitForPhase(page, PHASE_TITLE);
     for (const [name, paced] of [['attract_demo.vrp', false], ['one_player.vrp', false], ['two_players.vrp', true]]) {
       const game = golden(name);
@@ -357,7 +357,7 @@ describe('games shared by a link', () => {
 
   test('the level-13 game, too long for a link, is offered as a file that plays back to the recorded state', async () => {
     const game = golden('level_13.vrp');
-    const { context, page } = await openPage(shared.browser, `${shared.url}?fast`);
+    const { context, page } = await openPage(served.browser, `${served.url}?fast`);
     await waitForPhase(page, PHASE_TITLE);
     const download = page.waitForEvent('download');
     const shared = await page.evaluate((text) => vormix.shareReplay(text), game.text);
@@ -377,7 +377,7 @@ describe('games shared by a link', () => {
   test('a shared game that does not end in its recorded state is told so', async () => {
     const game = golden('attract_demo.vrp');
     const wrong = game.text.replace(game.hash, '0123456789abcdef');
-    const { context, page } = await openPage(shared.browser, `${shared.url}?fast`);
+    const { context, page } = await openPage(served.browser, `${served.url}?fast`);
     await waitForPhase(page, PHASE_TITLE);
     const { link } = await page.evaluate((text) => vormix.shareReplay(text), wrong);
     const watcher = await context.newPage();
@@ -392,7 +392,7 @@ describe('games shared by a link', () => {
 
   test('a link that holds no game is told, and the game plays', async () => {
     for (const fragment of ['#replay=not*base64', '#replay=AAAA']) {
-      const { context, page, errors } = await openPage(shared.browser, shared.url + fragment);
+      const { context, page, errors } = await openPage(served.browser, served.url + fragment);
       await waitForPhase(page, PHASE_TITLE);
       assert.match(await page.locator('#notice').textContent(), /does not hold a game/);
       assert.deepEqual(errors, []);
@@ -404,8 +404,8 @@ describe('games shared by a link', () => {
 describe('figures', () => {
   test('navigation to the first title picture at a phone\'s size', async (t) => {
     for (const [name, contextOptions] of [['the page', PHONE], ['vormix-man.html', PHONE]]) {
-      const url = name === 'the page' ? shared.url : `${shared.url}vormix-man.html`;
-      const { context, page } = await openPage(shared.browser, url, { contextOptions });
+      const url = name === 'the page' ? served.url : `${served.url}vormix-man.html`;
+      const { context, page } = await openPage(served.browser, url, { contextOptions });
       await waitFor(page, () => vormix.firstTitlePictureMs() !== null);
       const first = await page.evaluate(() => vormix.firstTitlePictureMs());
       t.diagnostic(`${name} at 390x844: ${first.toFixed(1)} ms to the first title picture`);

@@ -12,7 +12,7 @@ import {
   waitForPhase,
 } from './support.mjs';
 
-const shared = servedSite();
+const served = servedSite();
 
 // The canvas's pixels against a PNG, decoded by the browser itself: the count that differ.
 function differingPixels(page, png) {
@@ -43,7 +43,7 @@ describe('the picture', () => {
     for (const frames of [90, 240]) {
       const shot = path.join(dir, `title-${frames}.png`);
       assert.equal(runNative(['--seed', '7', '--frames', String(frames), '--screenshot', shot]).status, 0);
-      const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=7&stop=${frames}`);
+      const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7&stop=${frames}`);
       await waitFor(page, () => vormix.lastEnd() !== null);
       const end = await page.evaluate(() => vormix.lastEnd());
       assert.equal(end.how, RUN_STOPPED);
@@ -57,7 +57,7 @@ describe('the picture', () => {
 
   test('the canvas is shown at 4:3 with sharp pixels, scaled to the window, and goes fullscreen', async () => {
     for (const viewport of [{ width: 1280, height: 720 }, { width: 500, height: 900 }]) {
-      const { context, page } = await openPage(shared.browser, shared.url, { contextOptions: { viewport } });
+      const { context, page } = await openPage(served.browser, served.url, { contextOptions: { viewport } });
       await waitForPhase(page, PHASE_TITLE);
       const box = await page.locator('#screen').boundingBox();
       assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `aspect ${box.width}x${box.height}`);
@@ -74,7 +74,7 @@ describe('the picture', () => {
     const native = runNative(['--version']);
     assert.equal(native.status, 0, native.stderr);
     const [, version] = /^vormix (\S+)\n$/.exec(native.stdout);
-    const { context, page } = await openPage(shared.browser, shared.url);
+    const { context, page } = await openPage(served.browser, served.url);
     assert.equal(await page.locator('#version').textContent(), `VORMIX MAN ${version}`);
     await context.close();
   });
@@ -82,7 +82,7 @@ describe('the picture', () => {
 
 describe('input', () => {
   test('keys give the PC scan codes and characters the desktop program gives', async () => {
-    const { context, page } = await openPage(shared.browser, shared.url);
+    const { context, page } = await openPage(served.browser, served.url);
     const cases = [
       // [KeyboardEvent fields, expected stroke]
       [{ code: 'ArrowUp', key: 'ArrowUp' }, [0x48, 0]],
@@ -123,7 +123,7 @@ describe('input', () => {
   });
 
   test('real key presses reach the machine, and the arrow keys do not scroll the page', async () => {
-    const { context, page } = await openPage(shared.browser, shared.url);
+    const { context, page } = await openPage(served.browser, served.url);
     await waitForPhase(page, PHASE_TITLE);
     await page.evaluate(() => {
       window.prevented = {};
@@ -143,7 +143,7 @@ describe('input', () => {
   });
 
   test('a key starts a game', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=3`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=3`);
     await waitForPhase(page, PHASE_TITLE);
     await page.keyboard.press('1');
     await waitForPhase(page, PHASE_GAME, 5000);
@@ -158,7 +158,7 @@ describe('input', () => {
       window.fakePad = { connected: true, index: 0, id: 'test pad', mapping: 'standard', axes: [0, 0, 0, 0], buttons };
       navigator.getGamepads = () => [window.fakePad];
     };
-    const { context, page } = await openPage(shared.browser, shared.url, { init });
+    const { context, page } = await openPage(served.browser, served.url, { init });
     await waitForPhase(page, PHASE_TITLE);
     const press = async (button) => {
       await page.evaluate((b) => { fakePad.buttons[b].pressed = true; }, button);
@@ -178,7 +178,7 @@ describe('input', () => {
   });
 
   test('on a touch screen the buttons give "1", "2" and "q", and swipes steer', async () => {
-    const { context, page } = await openPage(shared.browser, shared.url, { contextOptions: { hasTouch: true, isMobile: true } });
+    const { context, page } = await openPage(served.browser, served.url, { contextOptions: { hasTouch: true, isMobile: true } });
     await waitForPhase(page, PHASE_TITLE);
     assert.equal(await page.locator('#touch-keys').isVisible(), true);
     await page.locator('#touch-keys button', { hasText: '1' }).tap();
@@ -203,7 +203,7 @@ describe('input', () => {
 
 describe('the high score in the browser\'s storage', () => {
   test('VORMIX.EXE is made on the first visit, and a game that raises the high score and quits keeps it after a reload', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     assert.equal(await storedHighScore(page), 10, 'a fresh VORMIX.EXE');
     const fresh = await page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE'));
@@ -230,7 +230,7 @@ describe('the high score in the browser\'s storage', () => {
   });
 
   test('a hidden tab or one closed in the middle of a game keeps the best score; the game goes on', async () => {
-    const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
     const score = await playUntilScore(page, 10);
     await page.evaluate(() => {
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
@@ -244,17 +244,17 @@ describe('the high score in the browser\'s storage', () => {
     assert.ok(later > hidden, 'the game scored on after the tab came back');
     await page.close({ runBeforeUnload: true });
     const next = await context.newPage();
-    await next.goto(`${shared.url}?seed=7`);
+    await next.goto(`${served.url}?seed=7`);
     await waitForPhase(next, PHASE_TITLE);
     assert.ok((await status(next)).highScore >= later, 'kept when closed');
     await context.close();
   });
 
   test('a higher score that another tab kept is never written over with a lower one', async () => {
-    const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     const other = await context.newPage();
-    await other.goto(`${shared.url}?seed=8`);
+    await other.goto(`${served.url}?seed=8`);
     await waitForPhase(other, PHASE_TITLE);
     await other.evaluate(() => {
       const hex = localStorage.getItem('vormix-man/VORMIX.EXE');
@@ -276,7 +276,7 @@ describe('the high score in the browser\'s storage', () => {
           .observe(line, { subtree: true, childList: true, characterData: true });
       });
     };
-    const { context, page, errors } = await openPage(shared.browser, shared.url, { init });
+    const { context, page, errors } = await openPage(served.browser, served.url, { init });
     await waitForPhase(page, PHASE_TITLE);
     await page.keyboard.press('q');
     await waitFor(page, () => vormix.lastEnd() !== null);
@@ -321,7 +321,7 @@ describe('replays', () => {
     const [, retrace, hash] = /final (\d+) ([0-9a-f]{16})/.exec(text);
     assert.equal(runNative(['--play', recorded]).status, 0);
 
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=1`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=1`);
     await waitForPhase(page, PHASE_TITLE);
     // Unpaced, taking over from a live run.
     const end = await page.evaluate((s) => vormix.playReplay(s, true), text);
@@ -348,7 +348,7 @@ describe('replays', () => {
       t.skip('no golden replays in tests/replays');
       return;
     }
-    const { context, page } = await openPage(shared.browser, `${shared.url}?seed=1`);
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=1`);
     await waitForPhase(page, PHASE_TITLE);
     for (const name of golden) {
       const text = fs.readFileSync(path.join(goldenDir, name), 'utf8');
@@ -362,7 +362,7 @@ describe('replays', () => {
   test('a replay named in the address plays at once; a broken one is refused with its reason', async () => {
     fs.copyFileSync(recorded, path.join(site, 'test-recorded.vrp'));
     try {
-      const { context, page } = await openPage(shared.browser, `${shared.url}?replay=test-recorded.vrp&fast`);
+      const { context, page } = await openPage(served.browser, `${served.url}?replay=test-recorded.vrp&fast`);
       await waitFor(page, () => vormix.lastEnd() !== null);
       assert.equal((await page.evaluate(() => vormix.lastEnd())).how, REPLAY_MATCHED);
       const text = fs.readFileSync(recorded, 'utf8').replace('VORMIX-REPLAY 1', 'VORMIX-REPLAY 9');
@@ -397,7 +397,7 @@ describe('figures', () => {
   });
 
   test('navigation to the first title picture, frame pacing over 10 s, sound latency', async (t) => {
-    const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitFor(page, () => vormix.firstTitlePictureMs() !== null);
     const first = await page.evaluate(() => vormix.firstTitlePictureMs());
     t.diagnostic(`navigation to the first title picture: ${first.toFixed(1)} ms`);
@@ -430,7 +430,7 @@ describe('figures', () => {
       const init = (rate) => {
         window.requestAnimationFrame = (callback) => setTimeout(() => callback(performance.now()), 1000 / rate);
       };
-      const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`, { init: [init, hz] });
+      const { context, page } = await openPage(served.browser, `${served.url}?seed=7`, { init: [init, hz] });
       await waitForPhase(page, PHASE_TITLE);
       await page.evaluate(() => vormix.resetPacing());
       await page.waitForTimeout(2000);
@@ -444,7 +444,7 @@ describe('figures', () => {
   test('a stalled tab goes on where it stood, without a burst of catching up', async () => {
     // A hidden tab gets no animation frames at all; on its return, as after this stall, the next
     // frame comes long after the last one.
-    const { context, page } = await openPage(shared.browser, `${shared.url}?seed=7`);
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
     await page.waitForTimeout(200);
     const before = (await status(page)).retrace;

@@ -15,7 +15,7 @@ const LEVEL_START_B4 = 2416;
 const BONUS_G5 = 1522;
 const DEATH_C3 = 9122;
 
-const shared = servedSite();
+const served = servedSite();
 const dir = temporaryDirectory('vormix-web-sound-');
 
 after(() => {
@@ -102,7 +102,7 @@ describe('sound', () => {
       ['game', record('game', ['--seed', '3', '--keys', goldenKeys('two_players', 2400), '--frames', '2400'])],
     ];
     for (const [name, text] of games) {
-      const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=1`);
+      const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=1`);
       await waitForPhase(page, PHASE_TITLE);
       const { rate, samples } = await hear(page, text);
       assert.equal(rate, 48000);
@@ -122,7 +122,7 @@ describe('sound', () => {
   });
 
   test('volume, mute and pause fade the sound rather than cut it', async () => {
-    const { context, page, errors } = await openPage(shared.browser, `${shared.url}?seed=1`);
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=1`);
     await waitForPhase(page, PHASE_TITLE);
     const text = record('short', ['--seed', '3', '--keys', goldenKeys('two_players', 600), '--frames', '600']);
     await page.keyboard.press('Shift');
