@@ -110,17 +110,6 @@ std::optional<std::string> entry_like(int dir, const std::string& name) {
   return best;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Moves `temp` to `name` unless something is there under that name.
 NewFile place(int dir, const std::string& temp, const std::string& name) {
 #if defined(RENAME_NOREPLACE)
@@ -191,6 +180,17 @@ NewFile create_dos_file(const std::string& dir, const std::string& name, const s
   const NewFile placed = place(at.fd, temp, name);
   ::unlinkat(at.fd, temp.c_str(), 0);  // left after a hard link or a refusal
   return placed;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace vormix::frontend

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/dos_open_posix.h"
 #include "common/os.h"
 
 namespace vormix::frontend {
@@ -20,17 +21,6 @@ extern "C" void on_stop_signal(int signal) { stop_signal = signal; }
 bool set_in_environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
-}
-
-bool write_whole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -96,7 +86,7 @@ bool os_replace_file(const std::string& path, const std::string& bytes, std::str
   ::umask(mask);
   struct stat old{};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-  const bool ok = write_whole(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  const bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const int saved = errno;
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     error = "cannot write " + path + " (" + std::strerror(ok ? errno : saved) + ")";

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "sdl/key_map.h"
+#include "sdl/keysym_support.h"
 
 namespace vormix::frontend {
 namespace {
-
-SDL_Keysym key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
-  SDL_Keysym k{};
-  k.scancode = sc;
-  k.sym = sym;
-  k.mod = mod;
-  return k;
-}
 
 KeyBindings bindings_from(const std::vector<KeySetting>& file, std::vector<std::string>& problems) {
   Options o;

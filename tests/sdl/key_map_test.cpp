@@ -4,16 +4,10 @@
 
 #include <vector>
 
+#include "sdl/keysym_support.h"
+
 namespace vormix::frontend {
 namespace {
-
-SDL_Keysym key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
-  SDL_Keysym k{};
-  k.scancode = sc;
-  k.sym = sym;
-  k.mod = mod;
-  return k;
-}
 
 struct Case {
   const char* name;
