@@ -31,10 +31,6 @@ struct WebHost final : platform::Host {
   std::vector<PageInput> input;
 };
 
-// The virtual time at which input arriving now is delivered: the start of the next display
-// period, as the desktop program stamps it, so a recording holds only whole retrace numbers.
-uint64_t input_stamp(uint64_t cycles);
-
 // Hands the picture on display to the page: the EGA page shown, or the text screen.
 void present_picture(const platform::Machine& m);
 // Hands the speaker changes made since the last call to the page (or drops them).

@@ -1,0 +1,59 @@
+#include "common/run.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "common/exit_status.h"
+#include "common/os.h"
+#include "driver/driver.h"
+
+namespace vormix::frontend {
+
+void print_final_text(const Session& s) {
+  const std::string text = final_text(s, os_stdout_is_terminal());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void print_line(const std::string& line) { std::fprintf(stderr, "vormix: %s\n", line.c_str()); }
+
+int run(Run& run, const RunHooks& hooks) {
+  Options& options = run.options;
+  Session& s = run.session;
+  std::string error;
+  int status = 0;
+  // From here a signal ends the run cleanly, however early it comes.
+  install_stop_signals();
+  if (!replay_prepare(run.replay, options, error)) {
+    hooks.tell(error);
+    return STATUS_USAGE;
+  }
+  if (!open_session(s, options, error, status)) {
+    hooks.tell(error);
+    return status;
+  }
+  if (!error.empty()) hooks.tell(error);
+  platform::Host* host = hooks.open(run, status);
+  if (host == nullptr) return status;
+
+  queue_script(s, options);
+  platform::Machine& m = s.program->machine;
+  m.host = replay_start(run.replay, s, options, *host, error);
+  if (m.host == nullptr) {
+    hooks.tell(error);
+    if (hooks.close) hooks.close(run);
+    return STATUS_USAGE;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  run_program(*s.program, options.dos_args, s.seed);
+  if (hooks.write_outputs != nullptr) hooks.write_outputs(s, options);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  if (hooks.ran) hooks.ran(run, seconds.count());
+  if (hooks.close) hooks.close(run);
+
+  hooks.final_text(s);
+  status = replay_finish(run.replay, s, options, error);
+  if (status != 0) hooks.tell(error);
+  return status == 0 && s.output_failed ? STATUS_FAILED : status;
+}
+
+}  // namespace vormix::frontend
