@@ -17,6 +17,7 @@ void take_input(WebHost& host, platform::Machine& m) {
   using Kind = platform::InputEvent::Kind;
   if (host.stop_requested) {
     host.stop_requested = false;
+    if (host.session != nullptr) host.session->stopped = true;
     platform::machine_queue_end(m, platform::input_stamp(m.cycles));
   }
   if (host.input.empty()) return;

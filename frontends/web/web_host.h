@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -21,6 +22,7 @@ struct WebHost final : platform::Host {
   void before_advance(platform::Machine& m, uint64_t target) override;
   void halting(platform::Machine& m) override;
 
+  Session* session = nullptr;  // told when the page stops the run
   bool fast = false;           // unpaced: the page only gets control now and then
   bool take_live_input = true;  // false while a replay plays
   bool stop_requested = false;  // the run ends at the next display-period boundary
