@@ -21,8 +21,7 @@ int run(Run& run, const RunHooks& hooks) {
   Session& s = run.session;
   std::string error;
   int status = 0;
-  // From here a signal ends the run cleanly, however early it comes.
-  install_stop_signals();
+  if (hooks.signals_stop) install_stop_signals();
   if (!replay_prepare(run.replay, options, error)) {
     hooks.tell(error);
     return STATUS_USAGE;

@@ -42,6 +42,8 @@ struct RunHooks {
   std::function<void(const std::string& line)> tell = print_line;       // every failure's line
   // Step 3's outputs, the desktop's write_end_outputs (the page writes none).
   void (*write_outputs)(Session& s, const Options& options) = nullptr;
+  // A termination signal ends the run cleanly, from before the replay is read.
+  bool signals_stop = true;
 };
 
 // Runs every step; returns the exit status.

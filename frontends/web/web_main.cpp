@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "best_score.h"
 #include "common/dos_directory.h"
@@ -84,6 +83,7 @@ void run_once(const PageLaunch& launch) {
   std::string error;
   std::string screen;
   RunHooks hooks;
+  hooks.signals_stop = false;
   hooks.tell = [&error](const std::string& line) { error = line; };
   hooks.open = [&](Run& run, int&) -> platform::Host* {
     Program& p = *run.session.program;
