@@ -265,7 +265,7 @@ class ReplayRun_ : public ::testing::Test {
           const std::function<void(platform::Machine&)>& power_on = {}) {
     frontend::Run r;
     r.options = options;
-    RunHooks hooks;
+    RunHooks hooks = desktop_hooks();
     hooks.signals_stop = false;
     hooks.open = [&](frontend::Run& opened, int&) -> platform::Host* {
       if (power_on) power_on(opened.session.program->machine);
@@ -278,7 +278,6 @@ class ReplayRun_ : public ::testing::Test {
     hooks.tell = [&](const std::string& line) {
       if (error) *error = line;
     };
-    hooks.write_outputs = write_end_outputs;
     return frontend::run(r, hooks);
   }
 

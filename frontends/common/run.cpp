@@ -1,20 +1,12 @@
 #include "common/run.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "common/exit_status.h"
 #include "common/os.h"
 #include "driver/driver.h"
 
 namespace vormix::frontend {
-
-void print_final_text(const Session& s) {
-  const std::string text = final_text(s, os_stdout_is_terminal());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-void print_line(const std::string& line) { std::fprintf(stderr, "vormix: %s\n", line.c_str()); }
 
 int run(Run& run, const RunHooks& hooks) {
   Options& options = run.options;

@@ -25,12 +25,7 @@ struct Run {
   ReplayRun replay;
 };
 
-// The text screen on standard output, in colour on a terminal.
-void print_final_text(const Session& s);
-// A failure or warning as one line "vormix: ..." on standard error.
-void print_line(const std::string& line);
-
-// What a frontend adds to the steps. Only `open` is needed.
+// What a frontend adds to the steps; all but `ran` and `close` are needed.
 struct RunHooks {
   // Step 1, once the session is open: the host, or null to stop with `status` (said already).
   std::function<platform::Host*(Run& run, int& status)> open;
@@ -38,13 +33,18 @@ struct RunHooks {
   std::function<void(Run& run, double seconds)> ran;
   // Step 4: closes what `open` opened, whenever it gave a host.
   std::function<void(Run& run)> close;
-  std::function<void(const Session& s)> final_text = print_final_text;  // step 5
-  std::function<void(const std::string& line)> tell = print_line;       // every failure's line
-  // Step 3's outputs, the desktop's write_end_outputs (the page writes none).
+  std::function<void(const Session& s)> final_text;   // step 5
+  std::function<void(const std::string& line)> tell;  // every failure's line, and warnings
+  // Step 3's outputs (the page writes none).
   void (*write_outputs)(Session& s, const Options& options) = nullptr;
   // A termination signal ends the run cleanly, from before the replay is read.
-  bool signals_stop = true;
+  bool signals_stop = false;
 };
+
+// The desktop program's hooks, but for `open` and what the frontend adds: the text screen on
+// standard output (in colour on a terminal), each line "vormix: ..." on standard error, the
+// screenshot and the state dump written, and a termination signal stopping the run.
+RunHooks desktop_hooks();
 
 // Runs every step; returns the exit status.
 int run(Run& run, const RunHooks& hooks);

@@ -30,12 +30,11 @@ int run_headless(const Options& options) {
   Run r;
   r.options = options;
   HeadlessHost host(r.session, r.options);
-  RunHooks hooks;
+  RunHooks hooks = desktop_hooks();
   hooks.open = [&](Run&, int&) -> platform::Host* { return &host; };
   hooks.ran = [](Run& done, double seconds) {
     if (done.options.stats) print_stats(done.session, seconds);
   };
-  hooks.write_outputs = write_end_outputs;
   return run(r, hooks);
 }
 

@@ -169,7 +169,7 @@ int run_window(const Options& options) {
   Run r;
   r.options = options;
   WindowParts w;
-  RunHooks hooks;
+  RunHooks hooks = desktop_hooks();
   hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };
   hooks.ran = [&w](Run& run, double seconds) {
     if (run.options.stats) print_stats(*w.host, w.audio, run.session.program->machine, seconds);
@@ -178,7 +178,6 @@ int run_window(const Options& options) {
 #endif
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  hooks.write_outputs = write_end_outputs;
   return run(r, hooks);
 }
 

@@ -83,7 +83,6 @@ void run_once(const PageLaunch& launch) {
   std::string error;
   std::string screen;
   RunHooks hooks;
-  hooks.signals_stop = false;
   hooks.tell = [&error](const std::string& line) { error = line; };
   hooks.open = [&](Run& run, int&) -> platform::Host* {
     Program& p = *run.session.program;
