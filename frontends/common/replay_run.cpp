@@ -12,15 +12,19 @@ platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options,
                              std::string& error) {
   if (playing(options)) apply_replay(s, run.playback.replay);
   if (!recording(options)) return &host;
-  if (options.record_in_memory) start_recording(run.recorder, s, options.dos_args, options.start);
-  else if (!begin_recording(run.recorder, s, options, error)) return nullptr;
+  if (options.record_in_memory)
+    start_recording(run.recorder, s, options.dos_args, options.start);
+  else if (!begin_recording(run.recorder, s, options, error))
+    return nullptr;
   run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
   return run.recording_host.get();
 }
 
 int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error) {
-  if (options.record_in_memory) end_recording(run.recorder, s);
-  else if (!options.record.empty() && !finish_recording(run.recorder, s, error)) return STATUS_FAILED;
+  if (options.record_in_memory)
+    end_recording(run.recorder, s);
+  else if (!options.record.empty() && !finish_recording(run.recorder, s, error))
+    return STATUS_FAILED;
   if (playing(options)) {
     error = playback_mismatch(run.playback, s);
     if (!error.empty() && s.stopped) {
