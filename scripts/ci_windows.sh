@@ -5,6 +5,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
+# The non-ASCII paths reach Wine intact only in a UTF-8 locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 scripts/apt_install.sh wine wine64 xvfb xauth
 
