@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actors/actor_table.h"
+#include "child_process.h"
 #include "codes.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
@@ -644,8 +645,8 @@ class DemoWatch : public platform::Host {
 
 TEST(MonstersInTheDemo, DemoGameRunsToItsEndWithFrightenedMonstersInLightBlue) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("vormix-demo-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing::ScratchDir scratch("demo");
+  const fs::path dir = scratch.path;
   std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << frontend::fresh_program_file(10);
   for (uint16_t seed : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
