@@ -170,7 +170,7 @@ WRAPPER
 chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/sdl_window_test \
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/tests/sdl/sdl_window_test \
   --gtest_filter="$(printf 'WindowRun.%s:' TheWindowShowsTheTitleAsTheHeadlessProgramDoes 'AKeyStartsAGame*' \
                     ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
