@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 extern char** environ;
 
 namespace vormix::testing {
@@ -68,12 +66,6 @@ struct ScratchDir {
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path / name; }
   std::string string() const { return path.string(); }
 };
-
-// A folder for each test of a fixture, named after the test.
-inline std::string current_test_name() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return info != nullptr ? std::string(info->test_suite_name()) + "-" + info->name() : "outside-a-test";
-}
 
 // ---- Children -------------------------------------------------------------------------------
 
