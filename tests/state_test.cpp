@@ -1,5 +1,6 @@
-// The state tables: the count of members they are checked against, and snapshots of golden
-// games put back exactly.
+// The state tables: the count of members they are checked against, the hash hearing the
+// speaker, the text written and the DOS files written, and snapshots of golden games put back
+// exactly.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,6 +43,65 @@ TEST(StateTables, MembersAreCountedWhateverTheirType) {
   EXPECT_EQ(state::detail::member_count<WithEveryKind>(), 8u);
   EXPECT_EQ(state::detail::member_count<OneMember>(), 1u);
   EXPECT_EQ(state::detail::member_count<Inner>(), 1u);
+}
+
+// What the hash must hear, and what it must not: each change made to a program at power-on.
+struct Change {
+  const char* what;
+  std::function<void(Program&)> make;
+  bool heard;
+};
+
+void write_bytes(Program& p, const char* bytes) {
+  p.machine.dos.memory_file = {"SCORE.DAT", {0, 0}};
+  uint16_t handle = 0;
+  uint16_t done = 0;
+  ASSERT_TRUE(platform::dos_open(p.machine.dos, "SCORE.DAT", 2, handle));
+  ASSERT_TRUE(platform::dos_write(p.machine.dos, handle, bytes, 2, done));
+  ASSERT_TRUE(platform::dos_close(p.machine.dos, handle));
+}
+
+TEST(StateHash, HearsTheSpeakerTheTextAndTheFilesWritten) {
+  const auto reference = [](Program& p) {
+    platform::port_out(p.machine, 0x43, 0xB6);
+    platform::port_out(p.machine, 0x42, 0x70);
+    platform::port_out(p.machine, 0x42, 0x09);
+    platform::port_out(p.machine, 0x61, 3);
+    platform::text_puts(p.machine.text, "GAME OVER\n\r");
+    write_bytes(p, "\x10\x00");
+  };
+  const Change changes[] = {
+      {"the same run", [](Program&) {}, false},
+      {"the speaker switched off again", [](Program& p) { platform::port_out(p.machine, 0x61, 0); }, true},
+      {"the same tone again", [](Program& p) { platform::port_out(p.machine, 0x61, 3); }, false},
+      {"another divisor heard",
+       [](Program& p) {
+         platform::port_out(p.machine, 0x42, 0x71);
+         platform::port_out(p.machine, 0x42, 0x09);
+       },
+       true},
+      {"the speaker's host queue drained", [](Program& p) { p.machine.speaker.changes.clear(); }, false},
+      {"a character written", [](Program& p) { platform::text_puts(p.machine.text, "!"); }, true},
+      {"the text screen cleared after", [](Program& p) { platform::machine_set_video_mode(p.machine, 0x03); }, true},
+      {"words of the frontend written, back to the line's start",
+       [](Program& p) {
+         p.machine.text.varying = true;
+         platform::text_puts(p.machine.text, "kept in /home/someone\r");
+         p.machine.text.varying = false;
+       },
+       false},
+      {"a file written again with other bytes", [](Program& p) { write_bytes(p, "\x11\x00"); }, true},
+      {"the drive moved elsewhere", [](Program& p) { p.machine.dos.root = "/elsewhere"; }, false},
+  };
+  const auto base = vormix::testing::make_program();
+  reference(*base);
+  const uint64_t before = state_hash(*base);
+  for (const Change& c : changes) {
+    const auto p = vormix::testing::make_program();
+    reference(*p);
+    c.make(*p);
+    EXPECT_EQ(state_hash(*p) != before, c.heard) << c.what;
+  }
 }
 
 // A playback of a golden game that calls `at` at the first step of virtual time at or after the
