@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
@@ -63,6 +64,28 @@ TEST_F(Headless, SameSeedAndKeysGiveTheSameStateTwice) {
                 .status,
             0);
   EXPECT_NE(dump("c.json")["state_hash"], a["state_hash"]) << "another seed plays another game";
+}
+
+// Every seed is taken as given, 0 as well: the run's replay names it, and the random numbers
+// start from it.
+TEST_F(Headless, EverySeedIsTakenAsGivenZeroToo) {
+  put_program_file(10);
+  std::map<std::string, nlohmann::json> random_state;
+  for (const char* seed : {"0", "1", "65535"}) {
+    const std::string replay = (dir / "r.vrp").string();
+    ASSERT_EQ(run(d() + " --seed " + seed + " --frames 2 --record " + replay + " --dump-state " +
+                  (dir / "s.json").string())
+                  .status,
+              0);
+    std::ifstream in(replay);
+    std::string header, line;
+    std::getline(in, header);
+    std::getline(in, line);
+    EXPECT_EQ(line, std::string("seed ") + seed);
+    random_state[seed] = dump("s.json")["shell"]["random_state"];
+  }
+  EXPECT_NE(random_state["0"], random_state["1"]);
+  EXPECT_NE(random_state["0"], random_state["65535"]);
 }
 
 TEST_F(Headless, ScreenshotIsAPngOfTheShownPicture) {
