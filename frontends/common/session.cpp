@@ -1,9 +1,9 @@
 #include "common/session.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "common/dos_directory.h"
@@ -13,43 +13,102 @@
 #include "driver/driver.h"
 
 namespace vormix::frontend {
+namespace {
+
+// --dir: held open for the run, or one line saying why not.
+bool open_given_directory(Session& s, const std::string& dir, std::string& error) {
+  std::string why;
+  if (!open_dos_drive(s.drive, dir, why)) {
+    const int code = errno;
+    error = "--dir " + shown(dir) + ": " +
+            (code == ENOENT    ? "no such directory"
+             : code == ENOTDIR ? "not a directory"
+             : code == EACCES  ? "cannot read it (" + why + ")"
+                               : why);
+    return false;
+  }
+  // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
+  if (!os_directory_readable(dir, why)) {
+    error = "--dir " + shown(dir) + ": cannot read it (" + why + ")";
+    return false;
+  }
+  s.dos_directory = dir;
+  return true;
+}
+
+struct Named {
+  const char* option;
+  NamedOutput* output;
+};
+
+// Each output checked, and none of them VORMIX.EXE, the replay or another output.
+bool prepare_outputs(Session& s, const Options& options, std::string& error) {
+  const std::pair<const char*, const std::string*> asked[] = {
+      {"--record", &options.record}, {"--dump-state", &options.dump_state}, {"--screenshot", &options.screenshot}};
+  NamedOutput* outputs[] = {&s.record, &s.dump, &s.screenshot};
+  std::vector<Named> named;
+  for (size_t i = 0; i < 3; ++i) {
+    if (asked[i].second->empty()) continue;
+    std::string why;
+    if (!prepare_output(*outputs[i], *asked[i].second, why)) {
+      error = std::string(asked[i].first) + " " + why;
+      return false;
+    }
+    named.push_back({asked[i].first, outputs[i]});
+  }
+  const FileId program = s.drive.handle != -1 ? program_file_id(s.drive) : FileId{};
+  FileId replay;
+  if (!options.play.empty()) {
+    std::string why;
+    if (std::FILE* f = open_named_input(options.play, replay, why)) std::fclose(f);
+  }
+  for (size_t i = 0; i < named.size(); ++i) {
+    const FileId& id = named[i].output->id;
+    const char* clash = program.known && id == program ? "it is VORMIX.EXE of the DOS directory"
+                        : replay.known && id == replay ? "it is the replay being played"
+                                                       : nullptr;
+    std::string other;
+    for (size_t j = 0; j < i && clash == nullptr; ++j)
+      if (named[j].output->id == id) other = std::string("the same file as ") + named[j].option;
+    if (clash != nullptr || !other.empty()) {
+      error = std::string(named[i].option) + " " + shown(named[i].output->path) + ": " + (clash ? clash : other);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
   bool scores_kept = true;
+  status = 2;
   if (options.memory_drive) {
     s.dos_directory.clear();
   } else if (options.dir) {
-    const fs::path dir = host_path(*options.dir);
-    if (!fs::is_directory(dir, ec)) {
-      error = "--dir " + *options.dir + ": " + (fs::exists(dir, ec) ? "not a directory" : "no such directory");
-      status = 2;
-      return false;
-    }
-    // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
-    std::string why;
-    if (!os_directory_readable(*options.dir, why)) {
-      error = "--dir " + *options.dir + ": cannot read it (" + why + ")";
-      status = 2;
-      return false;
-    }
-    s.dos_directory = *options.dir;
+    if (!open_given_directory(s, *options.dir, error)) return false;
   } else {
     s.dos_directory = default_data_directory();
     std::string why;
-    if (!prepare_data_directory(s.dos_directory, why)) {
+    if (!prepare_data_directory(s.dos_directory, why) || !open_dos_drive(s.drive, s.dos_directory, why)) {
       error = "vormix: " + why + "; scores will not be kept";
-      status = 0;
       scores_kept = false;
     }
   }
+  std::string refused;
+  if (!prepare_outputs(s, options, refused)) {
+    error = refused;
+    return false;
+  }
+  status = 0;
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
   if (options.memory_drive) {
     p.machine.dos.memory_file = *options.memory_drive;
-  } else {
-    attach_dos_directory(p.machine.dos, s.dos_directory);
+  } else if (scores_kept) {
+    attach_dos_drive(p.machine.dos, s.drive);
+    s.drive.notice = &p.best_score_words;
   }
   // The game still plays with a program file that lasts as long as the run.
   if (!scores_kept) {
@@ -67,6 +126,20 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   return true;
 }
 
+DosDrive* picture_folder(Session& s, std::string& why) {
+  if (s.drive.handle != -1) return &s.drive;
+  if (s.picture_folder) return s.picture_folder.get();
+  const std::string dir = default_data_directory();
+  if (!prepare_data_directory(dir, why)) return nullptr;
+  auto folder = std::make_unique<DosDrive>();
+  if (!open_dos_drive(*folder, dir, why)) {
+    why = dir + ": " + why;
+    return nullptr;
+  }
+  s.picture_folder = std::move(folder);
+  return s.picture_folder.get();
+}
+
 void queue_script(Session& s, const Options& options) {
   platform::Machine& m = s.program->machine;
   for (const ScriptedKey& key : options.keys) platform::machine_queue_key(m, platform::retrace_start(key.retrace), key.key);
@@ -77,8 +150,9 @@ void capture_end(Session& s, const Options& options) {
   if (s.end_captured) return;
   s.end_captured = true;
   const Program& p = *s.program;
-  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot)) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
+  std::string error;
+  if (!options.screenshot.empty() && !write_output(s.screenshot, screen_png(p.machine.ega), error)) {
+    std::fprintf(stderr, "vormix: --screenshot: %s\n", error.c_str());
     s.output_failed = true;
   }
   if (!options.dump_state.empty()) s.end_state = state_json(p).dump();
@@ -89,14 +163,17 @@ namespace {
 void write_state_dump(Session& s, const Options& options) {
   if (options.dump_state.empty()) return;
   const Program& p = *s.program;
-  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes.
-  const std::optional<int16_t> saved =
-      p.machine.dos.writes != 0 ? std::optional<int16_t>(p.game.high_score) : std::nullopt;
-  std::ofstream out(host_path(options.dump_state));
-  out << with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) << '\n';
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes; from
+  // a DOS directory the word counts as saved when the file holds it.
+  std::optional<int16_t> saved;
+  if (p.machine.dos.host_drive == &s.drive)
+    saved = s.drive.kept;
+  else if (p.machine.dos.writes != 0)
+    saved = p.game.high_score;
+  const std::string text = with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) + "\n";
+  std::string error;
+  if (!write_output(s.dump, text, error)) {
+    std::fprintf(stderr, "vormix: --dump-state: %s\n", error.c_str());
     s.output_failed = true;
   }
 }
@@ -105,6 +182,10 @@ void write_state_dump(Session& s, const Options& options) {
 
 void run_session(Session& s, const Options& options) {
   run_program(*s.program, options.dos_args, s.seed);
+  if (!s.drive.lost.empty()) {
+    std::fprintf(stderr, "vormix: %s\n", s.drive.lost.c_str());
+    s.output_failed = true;
+  }
   capture_end(s, options);
   write_state_dump(s, options);
 }
