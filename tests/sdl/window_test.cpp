@@ -613,6 +613,29 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
   EXPECT_EQ(be32(20), 960u);
 }
 
+// A replay plays on a drive of its own: F12 puts its pictures into the user data directory, never
+// into the directory the program was started in.
+TEST_F(WindowRun, F12DuringAReplayWritesIntoTheUserDataDirectory) {
+  program.start({program_under_test(), "--play", std::string(VORMIX_TEST_DATA) + "/replays/two_players.vrp", "--scale",
+                 "2"},
+                {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                 "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                 "XDG_DATA_HOME=" + (dir / "data").string()},
+                dir / "out.txt", dir / "err.txt");
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  send_key(server->display, XK_F12);
+  pause_ms(500);
+  end_by_close(w);
+  const fs::path shot = dir / "data" / "vormix-man" / "SHOT0001.PNG";
+  EXPECT_NE(read_text(dir / "out.txt").find("screenshot written to " + shot.string()), std::string::npos)
+      << read_text(dir / "out.txt") << read_text(dir / "err.txt");
+  EXPECT_EQ(read_text(shot).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "SHOT0001.PNG"));
+}
+
 TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
   struct Ending {
     const char* name;
