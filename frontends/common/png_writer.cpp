@@ -33,21 +33,27 @@ std::vector<unsigned char> screen_rgb(const platform::Ega& ega, int scale) {
 
 }  // namespace
 
+namespace {
+
+// libpng's errors come back here by longjmp: nothing is changed after the setjmp but the output.
+bool encode(png_structp png, png_infop info, std::string* out, const unsigned char* rgb, int width, int height) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, out, append_bytes, flush_nothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 std::string rgb_png(const unsigned char* rgb, int width, int height) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
+  const bool ok = png && info && encode(png, info, &out, rgb, width, height);
   png_destroy_write_struct(&png, &info);
   return ok ? out : std::string();
 }
