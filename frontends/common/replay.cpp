@@ -3,10 +3,8 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 
 #include "common/named_file.h"
-#include "common/os.h"
 
 namespace vormix::frontend {
 namespace {
@@ -305,15 +303,8 @@ bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
 }
 
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error) {
-  std::ofstream out(host_path(path), std::ios::binary | std::ios::trunc);
-  const std::string text = format_replay(r);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    error = path + ": cannot write";
-    return false;
-  }
-  return true;
+  NamedOutput out;
+  return prepare_output(out, path, error) && write_output(out, format_replay(r), error);
 }
 
 }  // namespace vormix::frontend

@@ -613,6 +613,50 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
   EXPECT_EQ(be32(20), 960u);
 }
 
+// Whether the process has its handlers for SIGINT, SIGTERM and SIGHUP, and whether it has a
+// socket open yet (the first thing SDL opens is the connection to the display).
+struct Readiness {
+  bool started = false;  // the program itself, past the exec
+  bool handlers = false;
+  bool socket = false;
+};
+
+Readiness readiness(pid_t pid) {
+  Readiness r;
+  std::error_code ec;
+  r.started = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::canonical(program_under_test(), ec);
+  if (!r.started) return r;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
+      r.handlers = (caught & wanted) == wanted;
+    }
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+    r.socket = r.socket || fs::read_symlink(it->path(), ec).string().rfind("socket:", 0) == 0;
+  return r;
+}
+
+// A termination request from the first moment on ends the window cleanly: the handlers are in
+// place before the program so much as connects to the display.
+TEST_F(WindowRun, StopHandlersComeBeforeTheDisplayConnection) {
+  start({});
+  bool seen_socket = false;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (!seen_socket && Clock::now() < until) {
+    const Readiness r = readiness(program.pid);
+    if (r.started && r.socket) {
+      seen_socket = true;
+      EXPECT_TRUE(r.handlers) << "a display connection before the stop handlers";
+    }
+  }
+  ASSERT_TRUE(seen_socket);
+  ::kill(program.pid, SIGTERM);
+  const auto status = program.wait(20000);
+  EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
+}
+
 // A replay plays on a drive of its own: F12 puts its pictures into the user data directory, never
 // into the directory the program was started in.
 TEST_F(WindowRun, F12DuringAReplayWritesIntoTheUserDataDirectory) {
