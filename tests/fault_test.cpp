@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/dos_drive.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
 #include "shell/high_score.h"
@@ -391,6 +393,67 @@ TEST_F(FaultTest, NamesSwappedWhileTheGameWritesNeverLeadOutside) {
   EXPECT_GT(swaps.load(), 1000);
   EXPECT_GT(writes, 100) << "the game did write, whenever it found VORMIX.EXE";
   std::printf("%ld swaps, %d writes\n", swaps.load(), writes);
+}
+
+}  // namespace
+}  // namespace vormix
+
+namespace vormix {
+namespace {
+
+// F12's way of putting a picture into the DOS directory, hammered: SHOT0001.PNG and a link EVIL
+// -> ../victim.png swap names as fast as they can, and dangling links out keep appearing where
+// the next pictures would go, while pictures are made; the directory is renamed and another put
+// in its place halfway. The file outside stays as it was, no new file appears outside, and every
+// picture lands in the directory held from the start.
+TEST_F(FaultTest, PicturesMadeWhileNamesAreSwappedNeverLeadOutside) {
+  const fs::path victim = dir / "victim.png";
+  write_file(victim, "a picture outside");
+  fs::create_symlink("../victim.png", dir / "DOS" / "EVIL");
+  frontend::DosDrive drive;
+  std::string why;
+  ASSERT_TRUE(frontend::open_dos_drive(drive, (dir / "DOS").string(), why)) << why;
+  const int dos = open((dir / "DOS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dos, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    for (unsigned n = 0; !stop; ++n) {
+      swaps += renameat2(dos, "SHOT0001.PNG", dos, "EVIL", RENAME_EXCHANGE) == 0;
+      const std::string next = "SHOT000" + std::to_string(2 + n % 8) + ".PNG";
+      symlinkat(("../made" + std::to_string(n % 8) + ".png").c_str(), dos, next.c_str());
+    }
+  });
+  int made = 0, taken = 0;
+  for (int round = 0; round < 400; ++round) {
+    if (round == 200) {
+      fs::rename(dir / "DOS", dir / "MOVED");
+      fs::create_directory(dir / "DOS");
+    }
+    for (int n = 1; n <= 9; ++n) {
+      const std::string name = "SHOT000" + std::to_string(n) + ".PNG";
+      switch (frontend::create_in_drive(drive, name, "picture " + std::to_string(round), why)) {
+        case frontend::NewFile::made: ++made; break;
+        case frontend::NewFile::exists: ++taken; break;
+        case frontend::NewFile::failed: ADD_FAILURE() << name << ": " << why; break;
+      }
+    }
+    // The held directory's pictures removed again, so that names come free.
+    for (const auto& e : fs::directory_iterator(dir / (round < 200 ? "DOS" : "MOVED")))
+      if (e.path().filename() != "EVIL" && fs::is_regular_file(fs::symlink_status(e.path()))) fs::remove(e.path());
+  }
+  stop = true;
+  swapper.join();
+  close(dos);
+  EXPECT_EQ(contents(victim), "a picture outside");
+  std::vector<std::string> outside;
+  for (const auto& e : fs::directory_iterator(dir)) outside.push_back(e.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"DOS", "MOVED", "victim.png"}));
+  EXPECT_TRUE(fs::is_empty(dir / "DOS")) << "nothing went into the new directory of that name";
+  EXPECT_GT(made, 100);
+  EXPECT_GT(taken, 100);
+  std::printf("%ld swaps: %d pictures made, %d names passed over\n", swaps.load(), made, taken);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     return true;
   }
   if (create_dos_file(dir, "VORMIX.EXE", fresh_program_file(10)) == NewFile::failed) {
-    error = "cannot write " + utf8_path(root / "VORMIX.EXE");
+    error = "cannot write " + utf8_path(root / "VORMIX.EXE") + " (" + os_last_error() + ")";
     return false;
   }
   return true;

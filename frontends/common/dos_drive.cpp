@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/named_file.h"
 #include "platform/dos_files.h"
 
 namespace vormix::frontend {
@@ -39,9 +40,9 @@ std::FILE* open_on_drive(void* drive, const std::string&, const std::vector<std:
 }
 
 void lose(DosDrive& d, int16_t word, const std::string& why) {
-  d.lost = "best score " + std::to_string(word) + " not kept: " + d.path + "/" + PROGRAM_FILE + ": " + why;
+  d.lost = "best score " + std::to_string(word) + " not kept: " + shown(d.path) + "/" + PROGRAM_FILE + ": " + why;
   if (d.notice != nullptr)
-    *d.notice = "Your best score of " + std::to_string(word) + " could not be kept in VORMIX.EXE in " + d.path +
+    *d.notice = "Your best score of " + std::to_string(word) + " could not be kept in VORMIX.EXE in " + shown(d.path) +
                 ": " + why + ".";
 }
 

@@ -163,6 +163,8 @@ void install_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 bool stop_requested() { return stop_event; }
 
+std::string os_last_error() { return system_message(GetLastError()); }
+
 std::FILE* host_fopen(const std::string& utf8_name, const char* mode) {
   return _wfopen(wide(utf8_name).c_str(), wide(mode).c_str());
 }
