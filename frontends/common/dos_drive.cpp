@@ -1,7 +1,5 @@
 #include "common/dos_drive.h"
 
-#include <cstring>
-
 #include "common/named_file.h"
 #include "platform/dos_files.h"
 
@@ -11,7 +9,7 @@ namespace {
 constexpr const char* PROGRAM_FILE = "VORMIX.EXE";
 
 bool names_program_file(const std::vector<std::string>& names) {
-  return names.size() == 1 && platform::dos_same_name(names[0], PROGRAM_FILE);
+  return !names.empty() && platform::dos_same_name(names.back(), PROGRAM_FILE);
 }
 
 // The word in the last two bytes of `f`.
@@ -24,7 +22,8 @@ bool last_word(std::FILE* f, int16_t& word) {
 
 std::FILE* open_on_drive(void* drive, const std::string&, const std::vector<std::string>& names, bool write) {
   DosDrive& d = *static_cast<DosDrive*>(drive);
-  if (!write || !names_program_file(names) || d.copy != nullptr) return drive_host::open(d.handle, d.path, names, write);
+  if (!write || !names_program_file(names)) return drive_host::open(d.handle, d.path, names, write);
+  if (d.copy != nullptr) return nullptr;  // one write of the word at a time, and only through the lock
   std::FILE* file = drive_host::open(d.handle, d.path, names, false);
   if (file == nullptr) return nullptr;
   int16_t word = 0;
@@ -77,7 +76,6 @@ bool close_on_drive(void* drive, std::FILE* f) {
 }  // namespace
 
 DosDrive::~DosDrive() {
-  if (copy != nullptr) std::fclose(copy);
   if (handle != -1) drive_host::release(handle);
 }
 

@@ -28,7 +28,8 @@ struct DosDrive {
   // why a new best did not get there.
   std::optional<int16_t> kept;
   std::string lost;
-  // The game's open write of VORMIX.EXE: its copy, the names it was found by, the word it held.
+  // The game's open write of VORMIX.EXE: its copy (the machine's handle, closed through the
+  // drive), the names it was found by, the word it held.
   std::FILE* copy = nullptr;
   std::vector<std::string> names;
   int16_t word_found = 0;
