@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "common/dos_drive.h"
@@ -41,7 +42,14 @@ intptr_t hold(const std::string& path, std::string& why) {
   const std::wstring full = dos_long_path(path);
   const HANDLE h = full.empty() ? INVALID_HANDLE_VALUE : dos_hold_directory(full);
   if (h == INVALID_HANDLE_VALUE) {
-    why = full.empty() ? "not a path" : system_message(GetLastError());
+    // In errno too, as the POSIX side leaves it.
+    const DWORD code = full.empty() ? ERROR_INVALID_NAME : GetLastError();
+    const DWORD attributes = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(full.c_str());
+    errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ENOTDIR
+            : code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND                        ? ENOENT
+            : code == ERROR_ACCESS_DENIED                                                         ? EACCES
+                                                                                                  : EINVAL;
+    why = errno == ENOTDIR ? "not a directory" : system_message(code);
     return -1;
   }
   return reinterpret_cast<intptr_t>(h);

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
@@ -36,25 +36,26 @@ bool open_given_directory(Session& s, const std::string& dir, std::string& error
   return true;
 }
 
-struct Named {
+struct Asked {
   const char* option;
-  NamedOutput* output;
+  const std::string& path;
+  NamedOutput& output;
 };
 
 // Each output checked, and none of them VORMIX.EXE, the replay or another output.
 bool prepare_outputs(Session& s, const Options& options, std::string& error) {
-  const std::pair<const char*, const std::string*> asked[] = {
-      {"--record", &options.record}, {"--dump-state", &options.dump_state}, {"--screenshot", &options.screenshot}};
-  NamedOutput* outputs[] = {&s.record, &s.dump, &s.screenshot};
-  std::vector<Named> named;
-  for (size_t i = 0; i < 3; ++i) {
-    if (asked[i].second->empty()) continue;
+  const Asked asked[] = {{"--record", options.record, s.record},
+                         {"--dump-state", options.dump_state, s.dump},
+                         {"--screenshot", options.screenshot, s.screenshot}};
+  std::vector<const Asked*> named;
+  for (const Asked& a : asked) {
+    if (a.path.empty()) continue;
     std::string why;
-    if (!prepare_output(*outputs[i], *asked[i].second, why)) {
-      error = std::string(asked[i].first) + " " + why;
+    if (!prepare_output(a.output, a.path, why)) {
+      error = std::string(a.option) + " " + why;
       return false;
     }
-    named.push_back({asked[i].first, outputs[i]});
+    named.push_back(&a);
   }
   const FileId program = s.drive.handle != -1 ? program_file_id(s.drive) : FileId{};
   FileId replay;
@@ -63,15 +64,15 @@ bool prepare_outputs(Session& s, const Options& options, std::string& error) {
     if (std::FILE* f = open_named_input(options.play, replay, why)) std::fclose(f);
   }
   for (size_t i = 0; i < named.size(); ++i) {
-    const FileId& id = named[i].output->id;
+    const FileId& id = named[i]->output.id;
     const char* clash = program.known && id == program ? "it is VORMIX.EXE of the DOS directory"
                         : replay.known && id == replay ? "it is the replay being played"
                                                        : nullptr;
     std::string other;
     for (size_t j = 0; j < i && clash == nullptr; ++j)
-      if (named[j].output->id == id) other = std::string("the same file as ") + named[j].option;
+      if (named[j]->output.id == id) other = std::string("the same file as ") + named[j]->option;
     if (clash != nullptr || !other.empty()) {
-      error = std::string(named[i].option) + " " + shown(named[i].output->path) + ": " + (clash ? clash : other);
+      error = std::string(named[i]->option) + " " + shown(named[i]->path) + ": " + (clash ? clash : other);
       return false;
     }
   }
