@@ -103,6 +103,13 @@ Raise raise_word(intptr_t, const std::string& path, const std::vector<std::strin
     why = system_message(GetLastError());
     return Raise::failed;
   }
+  // DOS's read-only attribute keeps the file as it is, whoever runs the program.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    why = system_message(ERROR_ACCESS_DENIED);
+    CloseHandle(h);
+    return Raise::failed;
+  }
   OVERLAPPED whole{};
   Raise result = Raise::failed;
   LARGE_INTEGER size{};
