@@ -91,7 +91,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   } else {
     s.dos_directory = default_data_directory();
     std::string why;
-    if (!prepare_data_directory(s.dos_directory, why) || !open_dos_drive(s.drive, s.dos_directory, why)) {
+    if (!prepare_data_directory(s.drive, s.dos_directory, why)) {
       error = "vormix: " + why + "; scores will not be kept";
       scores_kept = false;
     }
@@ -130,13 +130,8 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
 DosDrive* picture_folder(Session& s, std::string& why) {
   if (s.drive.handle != -1) return &s.drive;
   if (s.picture_folder) return s.picture_folder.get();
-  const std::string dir = default_data_directory();
-  if (!prepare_data_directory(dir, why)) return nullptr;
   auto folder = std::make_unique<DosDrive>();
-  if (!open_dos_drive(*folder, dir, why)) {
-    why = dir + ": " + why;
-    return nullptr;
-  }
+  if (!prepare_data_directory(*folder, default_data_directory(), why)) return nullptr;
   s.picture_folder = std::move(folder);
   return s.picture_folder.get();
 }
