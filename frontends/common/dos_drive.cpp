@@ -56,11 +56,15 @@ void settle(DosDrive& d, std::FILE* copy) {
   int16_t found = 0;
   std::string why;
   switch (drive_host::raise_word(d.handle, d.path, d.names, word, found, why)) {
-    case drive_host::Raise::written: d.kept = word; break;
+    case drive_host::Raise::written:
+      d.kept = word;
+      break;
     case drive_host::Raise::not_higher:
       if (found == word) d.kept = word;
       break;
-    case drive_host::Raise::failed: lose(d, word, why); break;
+    case drive_host::Raise::failed:
+      lose(d, word, why);
+      break;
   }
 }
 

@@ -77,8 +77,8 @@ std::FILE* copy_of(std::FILE* file) {
   return copy;
 }
 
-Raise raise_word(intptr_t dir, const std::string&, const std::vector<std::string>& names, int16_t word,
-                 int16_t& found, std::string& why) {
+Raise raise_word(intptr_t dir, const std::string&, const std::vector<std::string>& names, int16_t word, int16_t& found,
+                 std::string& why) {
   const Fd fd(open_dos_fd_at(static_cast<int>(dir), names, true));
   if (fd.fd < 0) {
     why = std::strerror(errno);

@@ -1,8 +1,8 @@
 // The run's DOS directory on a Windows host: held open without delete sharing for the whole run,
 // so that it cannot be renamed or replaced while the run lasts; its files are opened by path.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,8 +32,8 @@ HANDLE scratch_file() {
   wchar_t name[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, dir);
   if (n == 0 || n > MAX_PATH || GetTempFileNameW(dir, L"vmx", 0, name) == 0) return INVALID_HANDLE_VALUE;
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 }  // namespace
@@ -93,8 +93,8 @@ std::FILE* copy_of(std::FILE* file) {
   return copy;
 }
 
-Raise raise_word(intptr_t, const std::string& path, const std::vector<std::string>& names, int16_t word,
-                 int16_t& found, std::string& why) {
+Raise raise_word(intptr_t, const std::string& path, const std::vector<std::string>& names, int16_t word, int16_t& found,
+                 std::string& why) {
   std::wstring full = dos_long_path(path);
   for (const std::string& name : names) full += L"\\" + wide(name);
   const HANDLE h = CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -46,8 +46,7 @@ bool write_beside(int dir, const std::string& name, const std::string& bytes, mo
     // No name until it is whole: a run killed while writing leaves nothing.
     const Fd out(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (out.fd >= 0) {
-      if (!write_all(out.fd, bytes) || (mode != 0 && ::fchmod(out.fd, mode) != 0) || ::fsync(out.fd) != 0)
-        return false;
+      if (!write_all(out.fd, bytes) || (mode != 0 && ::fchmod(out.fd, mode) != 0) || ::fsync(out.fd) != 0) return false;
       const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
       for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = temp_name(name, attempt);

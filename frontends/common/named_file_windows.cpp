@@ -1,7 +1,7 @@
 // The files the user names, on a Windows host: opened by path through the wide-character calls.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,7 +130,8 @@ bool write_output(const NamedOutput& out, const std::string& bytes, std::string&
   DWORD why = 0;
   DeleteFileW(temp.c_str());
   if (write_file(temp, bytes, why)) {
-    if (MoveFileExW(temp.c_str(), wide(out.path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(temp.c_str(), wide(out.path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
     why = GetLastError();
     DeleteFileW(temp.c_str());
   }
