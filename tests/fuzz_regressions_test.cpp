@@ -42,6 +42,8 @@ TEST(FuzzRegressions, OptionsInputs) { EXPECT_GT(replay_kept_inputs("options", v
 
 TEST(FuzzRegressions, ReplayInputs) { EXPECT_GT(replay_kept_inputs("replay", vormix::fuzz::check_replay), 0u); }
 
+TEST(FuzzRegressions, SettingsInputs) { EXPECT_GT(replay_kept_inputs("settings", vormix::fuzz::check_settings), 0u); }
+
 TEST(FuzzRegressions, HighScoreInputsAgreeBetweenHostAndMemoryFiles) {
   const fs::path dir = fs::temp_directory_path() / ("vormix-fuzz-regressions-" + std::to_string(getpid()));
   vormix::fuzz::HighScoreCheck check(dir);

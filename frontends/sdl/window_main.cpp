@@ -71,20 +71,24 @@ struct QuietStderr {
 
 extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 
-#ifdef VORMIX_HAVE_SETTINGS_FILE
-// The settings the player changed in the window go back into the settings file.
-void write_back(const Options& options, const WindowHost& host, const Screen& screen) {
-  std::vector<std::pair<std::string, std::string>> changes;
+// The settings the player changed in the window go back into the settings file; false when they
+// could not be kept (a read-only file is the player's choice, and only said).
+bool write_back(const Options& options, const WindowHost& host, const Screen& screen) {
+  SettingChanges changes;
   const bool fullscreen = screen_fullscreen(screen);
   if (fullscreen != options.fullscreen) changes.emplace_back("fullscreen", fullscreen ? "true" : "false");
   if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
   if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
-  if (changes.empty() || options.settings_path.empty()) return;
-  std::string error;
-  if (!write_window_settings(options.settings_path, changes, error))
-    std::fprintf(stderr, "vormix: settings not kept: %s\n", error.c_str());
+  if (changes.empty() || options.settings_path.empty()) return true;
+  std::string message;
+  switch (write_window_settings(options.settings_path, changes, message)) {
+    case WriteBack::written: return true;
+    case WriteBack::read_only: std::fprintf(stderr, "vormix: %s\n", message.c_str()); return true;
+    case WriteBack::refused: break;
+  }
+  std::fprintf(stderr, "vormix: settings not kept: %s\n", message.c_str());
+  return false;
 }
-#endif
 
 void close_sdl() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -107,6 +111,7 @@ int run_window(const Options& given) {
   Session session;
   std::string error;
   int status = 0;
+  bool settings_kept = true;
   if (!open_run(replay, session, options, status)) return status;
 
   std::vector<std::string> problems;
@@ -160,9 +165,7 @@ int run_window(const Options& given) {
     run_session(session, options);
     const double seconds = static_cast<double>(SDL_GetTicks64() - started) / 1000.0;
     if (options.stats) print_stats(host, audio, m, seconds);
-#ifdef VORMIX_HAVE_SETTINGS_FILE
-    write_back(options, host, screen);
-#endif
+    settings_kept = write_back(options, host, screen);
   }
   audio_close(audio);
   gamepad_close(gamepad);
@@ -174,6 +177,8 @@ int run_window(const Options& given) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   status = replay_finish(replay, session, options, error);
   if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  // Settings that could not be written back are an output that could not be written.
+  if (status == 0 && !settings_kept) status = 1;
   return status;
 }
 
