@@ -5,6 +5,7 @@
 // it to a file outside.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
+#include "common/os.h"
+#include "common/settings_file.h"
 #include "shell/high_score.h"
 #include "test_support.h"
 
@@ -238,6 +241,55 @@ TEST_F(FaultTest, KillingAFirstRunLeavesNoFileOrAWholeOne) {
     EXPECT_NE(next.out.find(NOTICE), std::string::npos);
     EXPECT_EQ(contents(file), whole);
   }
+}
+
+// The settings write-back killed at any moment, even with its new file complete and not yet in
+// the old one's place, leaves the old file whole or the new one, and nothing beside it.
+TEST_F(FaultTest, KillingASettingsWriteBackLeavesOneWholeFileAndNothingElse) {
+  const fs::path conf = dir / "config" / "vormix.conf";
+  fs::create_directories(conf.parent_path());
+  const std::string comment = "# " + std::string(200 * 1024, '-') + "\n";
+  const std::string old_text = comment + "[window]\nvolume = 10\n";
+  const auto only_the_file = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(conf.parent_path())) names.push_back(e.path().filename().string());
+    return names == std::vector<std::string>{"vormix.conf"};
+  };
+
+  write_file(conf, old_text);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::string error;
+    frontend::os_replace_file(conf.string(), std::string(8 << 20, '#'), [] { return raise(SIGKILL) == 0; }, error);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(contents(conf), old_text);
+  EXPECT_TRUE(only_the_file()) << "killed with its new file complete";
+
+  // Write-backs in a loop, killed at random moments.
+  const std::string texts[2] = {comment + "[window]\nvolume = 20\n", comment + "[window]\nvolume = 30\n"};
+  int whole = 0;
+  for (int run = 0; run < 30; ++run) {
+    write_file(conf, old_text);
+    const pid_t loop = fork();
+    if (loop == 0) {
+      for (int n = 0;; ++n) {
+        std::string message;
+        frontend::write_window_settings(conf.string(), {{"volume", n % 2 ? "30" : "20"}}, message);
+      }
+    }
+    sleep_some(std::chrono::milliseconds(30));
+    kill(loop, SIGKILL);
+    waitpid(loop, &status, 0);
+    const std::string after = contents(conf);
+    EXPECT_TRUE(after == old_text || after == texts[0] || after == texts[1]) << "run " << run;
+    EXPECT_TRUE(only_the_file()) << "run " << run;
+    whole += after == old_text || after == texts[0] || after == texts[1];
+  }
+  std::printf("30 kills of the settings write-back: %d left one whole file\n", whole);
 }
 
 // A playback keeps its DOS directory in memory: killed at any moment, it leaves nothing in the
