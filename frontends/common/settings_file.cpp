@@ -5,8 +5,12 @@
 #define SI_IMPLEMENTATION
 #ifdef _WIN32
 #define SI_CONVERT_WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #else
 #define SI_NO_CONVERSION
 #endif
