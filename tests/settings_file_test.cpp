@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -429,6 +430,24 @@ TEST_F(SettingsFileTest, AnEditMadeWhileTheSettingsAreWrittenIsKept) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"vormix.conf"});
+}
+
+// What a write-back killed between naming its new file and renaming it left is removed by the
+// next one, once its maker is gone; nothing else beside the file is touched.
+TEST_F(SettingsFileTest, ANewFileLeftByAKilledWriteBackIsRemovedByTheNextOne) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  write("[window]\nvolume = 10\n");
+  const std::vector<std::string> names = {"vormix.conf.new-" + std::to_string(gone) + "-0",
+                                          "vormix.conf.new-" + std::to_string(getppid()) + "-0",
+                                          "vormix.conf.new-notes", "vormix.conf.new-" + std::to_string(gone)};
+  for (const std::string& n : names) std::ofstream(dir / n) << "[window]\nvolume = 99\n";
+  std::string message;
+  ASSERT_EQ(write_window_settings(path, {{"volume", "20"}}, message), WriteBack::written) << message;
+  EXPECT_EQ(read(), "[window]\nvolume = 20\n");
+  EXPECT_FALSE(fs::exists(dir / names[0])) << "its maker is gone";
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(fs::exists(dir / names[i])) << names[i];
 }
 
 TEST(DefaultSettingsPath, XdgConfigHomeThenHome) {

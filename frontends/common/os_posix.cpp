@@ -84,6 +84,24 @@ bool link_beside(int fd, const std::string& path, std::string& temp) {
   return false;
 }
 
+// What an earlier call killed between naming its new file and renaming it left beside `path`
+// (PATH.new-PID-...): removed once the process that made it is gone.
+void remove_leftovers(const std::string& dir, const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string stem = fs::path(path).filename().string() + ".new-";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(stem, 0) != 0) continue;
+    const size_t digits = name.find_first_not_of("0123456789", stem.size());
+    if (digits == stem.size() || digits == std::string::npos || name[digits] != '-' || digits - stem.size() > 9) continue;
+    const pid_t maker = static_cast<pid_t>(std::stol(name.substr(stem.size(), digits - stem.size())));
+    if (maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    std::error_code status_ec;
+    if (fs::symlink_status(it->path(), status_ec).type() == fs::file_type::regular) fs::remove(it->path(), status_ec);
+  }
+}
+
 // A new file in `dir` with no name yet (0 when the system or file system has none such), else
 // one with a fresh name in `temp`.
 int new_file_in(const std::string& dir, const std::string& path, mode_t mode, std::string& temp) {
@@ -94,7 +112,7 @@ int new_file_in(const std::string& dir, const std::string& path, mode_t mode, st
   (void)dir;
   (void)mode;
 #endif
-  temp = path + ".new-XXXXXX";
+  temp = path + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
   return ::mkostemp(temp.data(), O_CLOEXEC);
 }
 
@@ -110,6 +128,7 @@ Replaced os_replace_file(const std::string& path, const std::string& bytes, cons
   struct stat old {};
   const bool existed = ::stat(path.c_str(), &old) == 0;
   const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~mask);
+  remove_leftovers(dir, path);
   std::string temp;
   const int fd = new_file_in(dir, path, mode, temp);
   if (fd < 0) {
