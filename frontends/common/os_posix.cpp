@@ -102,8 +102,8 @@ void remove_leftovers(const std::string& dir, const std::string& path) {
   }
 }
 
-// A new file in `dir` with no name yet (0 when the system or file system has none such), else
-// one with a fresh name in `temp`.
+// A new file in `dir` with no name yet (`temp` left empty); where the system or the file system
+// has no such files, one with a fresh name, in `temp`.
 int new_file_in(const std::string& dir, const std::string& path, mode_t mode, std::string& temp) {
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
