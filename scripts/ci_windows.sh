@@ -78,6 +78,7 @@ done
 # not ASCII) give the settings the Linux build prints for the same file; a --config that is a
 # folder is refused in one line, status 2, as on Linux.
 roaming="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)"
+rm -rf "$roaming/vormix-man"  # also the link the window tests below leave there
 for where in "$roaming/vormix-man" "$work/réglages ö/vormix-man"; do
   mkdir -p "$where"
   printf '[window]\r\nscale = 3\r\nvolume = 40 ; quiet\r\n\r\n[keys]\r\nleft = J\r\n' >"$where/vormix.conf"
@@ -174,6 +175,7 @@ check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/
                     TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero \
                     FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
+rm -rf "$roaming/vormix-man"
 phase_done "Wine: window"
 
 echo "Windows zip: $zip, $(stat -c %s "$zip") bytes"

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -31,7 +33,7 @@ UserFileRead read_user_file(const std::string& path, size_t limit, std::string& 
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(host_fopen(path, "rb"), std::fclose);
   if (!in) {
-    why = "cannot be opened";
+    why = std::strerror(errno);
     return UserFileRead::refused;
   }
   char buffer[16384];
@@ -46,7 +48,7 @@ UserFileRead read_user_file(const std::string& path, size_t limit, std::string& 
   }
   if (std::ferror(in.get())) {
     text.clear();
-    why = "cannot be read";
+    why = std::strerror(errno);
     return UserFileRead::refused;
   }
   if (info != nullptr) {
