@@ -7,9 +7,7 @@
 namespace vormix::frontend {
 namespace {
 
-#if !defined(VORMIX_HAVE_SETTINGS_FILE)
-constexpr const char* CONFIG_HELP = "read the settings from FILE: not in this build, which reads no settings file";
-#elif defined(_WIN32)
+#if defined(_WIN32)
 constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the settings file "
                                     "(%APPDATA%\\vormix-man\\vormix.conf), and write changes back to it";
 #else
