@@ -8,7 +8,7 @@ set -euo pipefail
 play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libinih-dev
       libsdl2-dev)
 # Developing it: tests, window tests, the browser build, benchmarks.
-develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
+develop=(libavformat-dev libavcodec-dev libavutil-dev ffmpeg ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
          emscripten chromium nodejs python3 curl)
 # Packaging it: the manual page, the Debian package and its checks.
 package=(help2man dpkg-dev file lintian desktop-file-utils appstream)
