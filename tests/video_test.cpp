@@ -14,6 +14,7 @@
 #include "common/dos_directory.h"
 #include "common/png_writer.h"
 #include "common/replay_run.h"
+#include "headless/headless_host.h"
 #include "headless/video_writer.h"
 #include "sound_check/sound_check.h"
 
@@ -94,10 +95,13 @@ class Video : public ::testing::Test {
 TEST_F(Video, TheLevel13GameIsEveryDisplayPeriodsPictureAndItsSound) {
   const std::string replay = std::string(VORMIX_TEST_DATA) + "/replays/level_13.vrp";
   const fs::path video = dir / "level_13.mkv";
-  const auto made = run_program({"--headless", "--play", replay, "--video", video.string(), "--screenshot",
-                                 (dir / "end.png").string()},
-                                {{"HOME", dir.string()}});
-  ASSERT_EQ(made.status, 0) << made.err;
+  // In this process: a sanitizer build takes longer over the twenty minutes than a child may.
+  Options options;
+  options.headless = true;
+  options.play = replay;
+  options.video = video.string();
+  options.screenshot = (dir / "end.png").string();
+  ASSERT_EQ(run_headless(options), 0);
   const uint64_t periods = 72884;  // the replay's final retrace
 
   const std::string probe = output_of("ffprobe -v error -count_packets -select_streams v -show_entries "

@@ -80,6 +80,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_option("--video", options.video, "headless: write the run as a video at 60 frames a second with its sound: "
                                            "FILE.mkv (H.264, FLAC), .webm (VP9, Opus) or .mp4 (H.264, AAC), the picture lossless")
       ->type_name("FILE");
+  std::string sound = "clean";
+  app.add_option("--sound", sound, "clean: the square wave as the speaker was driven; speaker: as a PC's own small "
+                                   "speaker in its case sounded it")
+      ->type_name("clean|speaker")
+      ->check(CLI::IsMember({"clean", "speaker"}));
   std::string aspect = "4:3";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
@@ -137,6 +142,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       }
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
+  options.speaker_sound = sound == "speaker";
   options.pause_on_focus_loss = !keep_running;
   if (seed >= 0) options.seed = static_cast<uint16_t>(seed);
   if (frames >= 0) options.frames = static_cast<uint64_t>(frames);

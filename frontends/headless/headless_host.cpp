@@ -39,7 +39,7 @@ int run_headless(const Options& options) {
       std::string error;
       const uint64_t total = !opened.options.play.empty() ? opened.replay.playback.replay.final_retrace
                                                           : opened.options.frames.value_or(0);
-      video = video_open(opened.options.video, total, error);
+      video = video_open(opened.options.video, total, opened.options.speaker_sound, error);
       if (video == nullptr) {
         print_line(error);
         status = STATUS_USAGE;

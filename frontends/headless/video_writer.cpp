@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "common/speaker_cone.h"
 #include "common/speaker_synth.h"
 #include "platform/clock.h"
 #include "platform/ega.h"
@@ -29,7 +31,7 @@ namespace vormix::frontend {
 struct VideoWriter {};
 void VideoWriterDeleter::operator()(VideoWriter* v) const { delete v; }
 bool video_supported() { return false; }
-VideoWriterPtr video_open(const std::string&, uint64_t, std::string& error) {
+VideoWriterPtr video_open(const std::string&, uint64_t, bool, std::string& error) {
   error = "this build writes no video (it was made without FFmpeg's libraries)";
   return nullptr;
 }
@@ -96,6 +98,7 @@ struct VideoWriter {
   std::vector<uint32_t> picture = std::vector<uint32_t>(static_cast<size_t>(WIDTH * HEIGHT));
 
   SpeakerSynth synth;
+  std::optional<SpeakerCone> cone;  // --sound speaker
   std::vector<float> samples;  // rendered, not yet encoded
   int audio_frame_size = 0;
   bool small_last_frame = false;  // the encoder takes a last frame shorter than the others
@@ -279,7 +282,10 @@ double sample_time(uint64_t cycles) {
 void render_sound(VideoWriter& v, double until) {
   float block[1024];
   size_t got;
-  while ((got = synth_render(v.synth, until, block, std::size(block))) > 0) v.samples.insert(v.samples.end(), block, block + got);
+  while ((got = synth_render(v.synth, until, block, std::size(block))) > 0) {
+    if (v.cone) cone_process(*v.cone, block, got);
+    v.samples.insert(v.samples.end(), block, block + got);
+  }
   while (v.samples.size() >= static_cast<size_t>(v.audio_frame_size) && v.error.empty())
     encode_sound(v, static_cast<size_t>(v.audio_frame_size));
 }
@@ -300,8 +306,9 @@ void show_progress(VideoWriter& v, bool last) {
 
 }  // namespace
 
-VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, std::string& error) {
+VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool speaker_sound, std::string& error) {
   VideoWriterPtr v(new VideoWriter);
+  if (speaker_sound) v->cone = speaker_cone(SYNTH_RATE);
   v->path = path;
   v->total_periods = total_periods;
   v->progress = isatty(STDERR_FILENO) == 1;

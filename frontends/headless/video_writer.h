@@ -25,7 +25,8 @@ bool video_supported();
 
 // Opens the file; null with one line in `error`. `total_periods` (0: unknown) is for the
 // progress bar, drawn on standard error when that is a terminal.
-VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, std::string& error);
+// `speaker_sound`: the sound through the PC speaker's filter (common/speaker_cone.h).
+VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool speaker_sound, std::string& error);
 // Before the machine's clock moves to `target`: a frame for every retrace up to `target` with
 // the picture shown now, and the sound up to it with the speaker's changes still queued.
 void video_advance(VideoWriter& v, const platform::Machine& m, uint64_t target);
