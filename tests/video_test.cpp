@@ -93,6 +93,11 @@ class Video : public ::testing::Test {
 };
 
 TEST_F(Video, TheLevel13GameIsEveryDisplayPeriodsPictureAndItsSound) {
+#if defined(VORMIX_SANITIZED)
+  // Twenty minutes of play take four under the sanitizers; the writer's code runs under them in
+  // the shorter cases below, this whole game in the optimised build's suite.
+  GTEST_SKIP() << "the level-13 video is checked by the optimised build's tests";
+#endif
   const std::string replay = std::string(VORMIX_TEST_DATA) + "/replays/level_13.vrp";
   const fs::path video = dir / "level_13.mkv";
   // In this process: a sanitizer build takes longer over the twenty minutes than a child may.
