@@ -1,5 +1,7 @@
 // The page's speaker through WebAudio, behind a small interface the rest of the page uses:
-//   pageSound.start()            on a user gesture: opens (or resumes) the audio context
+//   pageSound.prepare()          at load: makes the audio context (suspended until a gesture)
+//                                and loads the synth into it, so that the first tune plays whole
+//   pageSound.start()            on a user gesture: resumes the audio context
 //   pageSound.play(changes)      speaker changes [{ dueMs, on, divisor }], dueMs the
 //                                performance.now() time at which the change is due
 //   pageSound.setVolume(v)       0 .. 1, 1 the full level (the default)
@@ -28,16 +30,19 @@ const pageSound = (() => {
     context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
     volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
   };
-  // The single-file page carries the synth and the audio thread's script inline.
+  // The single-file page carries the synth and the audio thread's script inline; the script is
+  // given as a data: URL, which a page opened from disk may load (a blob: URL it may not).
   const inline = typeof window.VORMIX_SPEAKER_WASM === 'string';
-  // Fetched when the sound starts: a page that cannot load its files (opened from disk) then
-  // has nothing failing at load.
   const speakerBytes = () => inline
     ? Promise.resolve(Uint8Array.from(atob(window.VORMIX_SPEAKER_WASM), (c) => c.charCodeAt(0)).buffer)
-    : fetch('speaker.wasm').then((r) => r.arrayBuffer());
-  const workletUrl = inline
-    ? URL.createObjectURL(new Blob([window.VORMIX_SPEAKER_WORKLET], { type: 'text/javascript' }))
+    : fetch('speaker.wasm').then((r) => {
+      if (!r.ok) throw new Error('speaker.wasm: ' + r.status);
+      return r.arrayBuffer();
+    });
+  const workletUrl = () => inline
+    ? 'data:text/javascript;charset=utf-8,' + encodeURIComponent(window.VORMIX_SPEAKER_WORKLET)
     : 'speaker_worklet.js';
+  let failureTold = false;
 
   function level() {
     return sound.muted ? 0 : PEAK * sound.volume;
@@ -48,7 +53,7 @@ const pageSound = (() => {
   }
 
   async function connect(context) {
-    const [bytes] = await Promise.all([speakerBytes(), context.audioWorklet.addModule(workletUrl)]);
+    const [bytes] = await Promise.all([speakerBytes(), context.audioWorklet.addModule(workletUrl())]);
     sound.speaker = new AudioWorkletNode(context, 'vormix-speaker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { wasm: bytes },
     });
@@ -59,19 +64,36 @@ const pageSound = (() => {
     sound.speaker.connect(sound.gain).connect(sound.tap).connect(context.destination);
   }
 
-  function start() {
-    if (sound.context) {
-      if (sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
+  // The page is told once when the sound cannot play; the game goes on silent.
+  function failed(why) {
+    console.warn('no sound: ' + why);
+    if (failureTold) return;
+    failureTold = true;
+    say('This browser cannot play the game\'s sound here: the game goes on without it.');
+  }
+
+  function prepare() {
+    if (sound.context) return;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass || !window.AudioWorkletNode) {
+      failed('no AudioWorklet');
       return;
     }
-    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass || !window.AudioWorkletNode) return;
-    sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+    try {
+      sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+    } catch (e) {
+      failed(e.message);
+      return;
+    }
     sound.gain = sound.context.createGain();
     sound.gain.gain.value = level();
-    connect(sound.context).catch((e) => console.error('no sound: ' + e.message));
-    if (sound.holds.size === 0) sound.context.resume();
-    else sound.context.suspend();
+    connect(sound.context).catch((e) => failed(e.message));
+    if (sound.holds.size > 0) sound.context.suspend();
+  }
+
+  function start() {
+    prepare();
+    if (sound.context && sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
   }
 
   function pause(reason = 'user') {
@@ -166,5 +188,5 @@ const pageSound = (() => {
     return { rate: sound.context ? sound.context.sampleRate : 0, samples };
   }
 
-  return { start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
+  return { prepare, start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
 })();

@@ -129,7 +129,7 @@ describe('offline and installable', () => {
 
     const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
     assert.equal(manifest.display, 'standalone');
-    assert.equal(manifest.orientation, 'landscape');
+    assert.equal(manifest.orientation, undefined, 'the phone decides which way up');
     const sizes = manifest.icons.map((i) => i.sizes);
     for (const wanted of ['192x192', '512x512']) assert.ok(sizes.includes(wanted), wanted);
     for (const icon of manifest.icons) assert.equal(pngSize(path.join(site, icon.src)).join('x'), icon.sizes, icon.src);
@@ -286,6 +286,7 @@ describe('pause and sound', () => {
       await waitForPhase(page, PHASE_TITLE);
       if (muted) await page.click('#mute');
       await page.locator('#volume').fill('60');
+      await page.keyboard.press('Escape');  // from the slider back to the game
       await page.keyboard.press('1');  // the level-start tune
       await waitForPhase(page, PHASE_GAME, 5000);
       const peak = await audioPeak(page, 2500);
@@ -308,7 +309,15 @@ describe('games shared by a link', () => {
     assert.equal(await page.locator('#share').isVisible(), false, 'nothing to share before a game');
     await playUntilScore(page, 10);
     assert.equal(await page.locator('#share').isVisible(), true);
+    // In the middle of a game Share asks first; "Keep playing" goes on with it.
     await page.click('#share');
+    assert.equal(await page.locator('#ask').isVisible(), true);
+    assert.equal(await page.evaluate(() => vormix.paused()), true, 'the game waits for the answer');
+    await page.click('#ask-no');
+    assert.equal(await page.evaluate(() => vormix.paused()), false);
+    assert.equal((await status(page)).phase, PHASE_GAME, 'the game goes on');
+    await page.click('#share');
+    await page.click('#ask-yes');
     await waitFor(page, () => document.getElementById('share-link').value.includes('#replay='));
     const played = await page.evaluate(() => vormix.lastEnd());
     assert.equal(played.how, RUN_ENDED, 'sharing ended the run');

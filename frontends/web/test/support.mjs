@@ -27,7 +27,7 @@ export const DIR_LEFT = 3;
 // The files of the page the service worker caches, as it names them (the page's download).
 export function cachedFiles() {
   const text = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).filter((f) => f !== './');
+  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).map(([file]) => file);
 }
 
 export function findChromium() {
