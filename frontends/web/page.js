@@ -55,6 +55,8 @@ function focusPicture() {
   canvas.focus({ preventScroll: true });
 }
 focusPicture();
+document.addEventListener('keydown', (e) => { if (e.key === 'Tab') document.body.classList.add('keyboard'); }, true);
+document.addEventListener('pointerdown', () => document.body.classList.remove('keyboard'), true);
 
 const isControl = (target) => target instanceof Element && target.closest('button, input, a, select, textarea, #menu, #help');
 document.addEventListener('mousedown', (e) => {
@@ -84,7 +86,12 @@ function present(rgba, width, height) {
   image.data.set(rgba);
   context2d.putImageData(image, 0, 0);
   const phase = status().phase;
-  if (firstTitlePictureMs === null && phase === PHASE_TITLE && !blank(rgba)) firstTitlePictureMs = performance.now();
+  if (firstTitlePictureMs === null && phase === PHASE_TITLE && !blank(rgba)) {
+    firstTitlePictureMs = performance.now();
+    // The sound is made ready once the title shows (making an audio context takes the page a
+    // good 100 ms), long before the key that starts a game.
+    setTimeout(pageSound.prepare);
+  }
   if (pad.startKey && phase === PHASE_TITLE) {
     const stroke = pad.startKey;
     pad.startKey = null;
@@ -122,6 +129,12 @@ function showPopup(which, open) {
     const shown = popup === which && open;
     popup.panel.hidden = !shown;
     popup.button.setAttribute('aria-expanded', String(shown));
+    // Opened leftwards from its button, or rightwards where the window ends on the left.
+    popup.panel.style.left = popup.panel.style.right = '';
+    if (shown && popup.panel.getBoundingClientRect().left < 0) {
+      popup.panel.style.left = '0';
+      popup.panel.style.right = 'auto';
+    }
   }
 }
 function showMenu(open) {
@@ -742,7 +755,6 @@ if (params.has('replay')) {
 // page's scripts), else vormix.js and vormix.wasm beside the page, which a page opened from a
 // file cannot load. A page served over the network has a service worker, to play offline.
 if (window.VORMIX_WASM) {
-  pageSound.prepare();
   Module.wasmBinary = Uint8Array.from(atob(window.VORMIX_WASM), (c) => c.charCodeAt(0));
   for (const link of document.querySelectorAll('a[href="vormix-man.html"]')) link.hidden = true;
 } else if (location.protocol === 'file:') {
@@ -752,7 +764,6 @@ if (window.VORMIX_WASM) {
   sign.hidden = false;
   say(sign.textContent);
 } else {
-  pageSound.prepare();
   const program = document.createElement('script');
   program.src = 'vormix.js';
   program.async = true;

@@ -21,7 +21,7 @@ const shareBox = document.getElementById('share-box');
 const shareLink = document.getElementById('share-link');
 const replayBar = document.getElementById('replay-bar');
 
-// Why a link is refused, in the page's words.
+// Why a link is refused, in the page's words: a sentence for the player.
 class LinkRefused extends Error {}
 
 async function streamBytes(stream, limit) {
@@ -33,13 +33,13 @@ async function streamBytes(stream, limit) {
     try {
       part = await reader.read();
     } catch (e) {
-      throw new LinkRefused('it is damaged: what it holds cannot be unpacked');
+      throw new LinkRefused('This link is damaged: the game in it cannot be unpacked.');
     }
     if (part.done) break;
     total += part.value.length;
     if (total > limit) {
       reader.cancel().catch(() => {});
-      throw new LinkRefused('it unpacks to more than a game can be');
+      throw new LinkRefused('The game in this link unpacks to more than any game can be, so it was not played.');
     }
     chunks.push(part.value);
   }
@@ -76,8 +76,9 @@ function base64url(bytes) {
 }
 
 function fromBase64url(text) {
-  if (text.length > LINK_MAX_CHARS) throw new LinkRefused('it is longer than any link the page makes');
-  if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) throw new LinkRefused('it is damaged: it holds characters a link to a game does not');
+  if (text.length > LINK_MAX_CHARS) throw new LinkRefused('This link is longer than any link to a game the page makes, so it was not opened.');
+  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new LinkRefused('This link is damaged: it holds characters no link to a game has.');
+  if (text.length % 4 === 1) throw new LinkRefused('This link is damaged: it is cut short.');
   const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
   return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }
@@ -201,8 +202,7 @@ async function playSharedLink() {
   try {
     bytes = await inflate(fromBase64url(location.hash.slice(LINK_PREFIX.length)));
   } catch (e) {
-    const why = e instanceof LinkRefused ? e.message : 'it is damaged';
-    refuse('This link does not hold a game the page can play: ' + why + '.');
+    refuse(e instanceof LinkRefused ? e.message : 'This link is damaged: it does not hold a game.');
     return null;
   }
   setSpeed(1);

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 
 import {
   DIR_LEFT, DIR_UP, PHASE_GAME, PHASE_TITLE, REPLAY_DIFFERS, REPLAY_MATCHED, RUN_ENDED, cachedFiles,
@@ -399,16 +400,172 @@ describe('games shared by a link', () => {
     await context.close();
   });
 
-  test('a link that holds no game is told, and the game plays', async () => {
-    for (const fragment of ['#replay=not*base64', '#replay=AAAA']) {
+  test('a link that holds no game is told over the picture in the page\'s words, the link goes, and the game plays', async () => {
+    const cases = [
+      ['#replay=not*base64', /^This link is damaged: it holds characters no link to a game has\.$/],
+      ['#replay=AAAA', /^This link is damaged: the game in it cannot be unpacked\.$/],
+      ['#replay=AAAAA', /^This link is damaged: it is cut short\.$/],
+      ['#replay=' + 'A'.repeat(70000), /^This link is longer than any link to a game the page makes/],
+      ['#replay=' + base64url(zlib.deflateSync('not a replay\n')), /^This is not a replay the page can play: .+\.$/],
+    ];
+    for (const [fragment, words] of cases) {
       const { context, page, errors } = await openPage(served.browser, served.url + fragment);
       await waitForPhase(page, PHASE_TITLE);
-      assert.match(await page.locator('#notice').textContent(), /does not hold a game/);
+      const what = fragment.slice(0, 30);
+      assert.equal(await page.locator('#message').isVisible(), true, `${what}: told over the picture`);
+      assert.match(await page.locator('#message-text').textContent(), words, what);
+      assert.equal(await page.evaluate(() => location.hash), '', `${what}: the link is gone, a reload plays the game`);
+      assert.equal(await page.locator('#replay-bar').isVisible(), false, what);
+      await page.keyboard.press('1');  // closes the message, and starts a game
+      await waitForPhase(page, PHASE_GAME, 5000);
+      assert.equal(await page.locator('#message').isVisible(), false);
       assert.deepEqual(errors, []);
       await context.close();
     }
   });
+
+  test('a deflate bomb in a link is refused in under a second, with no task over 100 ms, in a few MB', async (t) => {
+    // Long tasks; when the script that reads links came and when the refusal was shown, in the
+    // page's time (the browser's own handling of a megabyte of address is not the page's).
+    const watch = () => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longTasks.push({ at: e.startTime, ms: e.duration });
+      }).observe({ type: 'longtask', buffered: true });
+      new MutationObserver((changes) => {
+        for (const c of changes) {
+          for (const n of c.addedNodes) if (n.nodeName === 'SCRIPT' && /page_share\.js$/.test(n.src)) window.linkReadFrom = performance.now();
+          if (c.target.id === 'message' && !c.target.hidden) window.refusedAt ??= performance.now();
+        }
+      }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden'] });
+    };
+    const refusal = async (page, since) => {
+      await page.waitForFunction(() => window.refusedAt !== undefined, undefined, { timeout: 30000 });
+      return page.evaluate((from) => ({
+        ms: window.refusedAt - (from ?? window.linkReadFrom),
+        longest: Math.max(0, ...longTasks.filter((l) => l.at + l.ms > (from ?? window.linkReadFrom) && l.at < window.refusedAt).map((l) => l.ms)),
+      }), since);
+    };
+    // 1 GiB that the length alone refuses, and 40 MiB in a link short enough to be unpacked.
+    for (const [name, size] of [['1 GiB', 1 << 30], ['40 MiB', 40 << 20]]) {
+      const link = '#replay=' + base64url(await deflateZeros(size));
+      const opened = await openPage(served.browser, served.url + link, { init: watch });
+      const atOpen = await refusal(opened.page);
+      t.diagnostic(`${name} in ${link.length} characters, opened: refused ${atOpen.ms.toFixed(0)} ms after the page began to ` +
+        `read it, longest task ${atOpen.longest.toFixed(0)} ms`);
+      assert.ok(atOpen.ms < 1000 && atOpen.longest <= 100, `${name}: ${JSON.stringify(atOpen)}`);
+      await opened.context.close();
+
+      // Set into a page already playing, with the renderers' memory watched meanwhile.
+      const { context, page, errors } = await openPage(served.browser, served.url, { init: watch });
+      await waitForPhase(page, PHASE_TITLE);
+      await page.waitForTimeout(1000);  // the page settled, its memory with it
+      const memory = await watchRendererMemory(served.browser);
+      const since = await page.evaluate((l) => { const at = performance.now(); location.hash = l; return at; }, link);
+      const inPage = await refusal(page, since);
+      const grewMb = (await memory.stop()) / (1 << 20);
+      t.diagnostic(`${name} set into a playing page: refused in ${inPage.ms.toFixed(0)} ms, longest task ` +
+        `${inPage.longest.toFixed(0)} ms, the renderers grew by ${grewMb.toFixed(1)} MB at most`);
+      assert.ok(inPage.ms < 1000 && inPage.longest <= 100, `${name}: ${JSON.stringify(inPage)}`);
+      assert.ok(grewMb < 64, `${name}: ${grewMb} MB`);
+      assert.match(await page.locator('#message-text').textContent(), size > 1 << 28 ? /longer than any link/ : /unpacks to more/);
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
+  test('a replay named in the address that cannot be fetched is told, and the game plays', async () => {
+    for (const [name, words] of [['missing.vrp', /"missing\.vrp" .* was not loaded: the server answered 404/],
+      ['http://127.0.0.1:9/game.vrp', /was not loaded: it could not be fetched\.$/]]) {
+      const { context, page } = await openPage(served.browser, `${served.url}?replay=${encodeURIComponent(name)}`);
+      await waitForPhase(page, PHASE_TITLE);
+      assert.match(await page.locator('#message-text').textContent(), words, name);
+      await page.keyboard.press('1');
+      await waitForPhase(page, PHASE_GAME, 5000);
+      await context.close();
+    }
+  });
+
+  test('after a game, Share makes the link without asking; while a shared game plays, "Play yourself" hands over the game', async () => {
+    const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
+    await playUntilScore(page, 10);
+    await page.keyboard.press('q');  // the game ends; the title is back
+    await waitForPhase(page, PHASE_TITLE);
+    await page.click('#share');
+    await waitFor(page, () => document.getElementById('share-link').value.includes('#replay='));
+    assert.equal(await page.locator('#ask').isVisible(), false, 'no question after the game');
+    const link = await page.inputValue('#share-link');
+
+    const watcher = await context.newPage();
+    await watcher.goto(link);
+    await waitFor(watcher, () => vormix.status().running === 1 && vormix.status().phase === 2);
+    await watcher.keyboard.press('ArrowUp');
+    assert.deepEqual(await watcher.evaluate(() => vormix.sentKeys()), [], 'the replay takes no keys');
+    await watcher.click('#play-yourself');
+    await waitForPhase(watcher, PHASE_TITLE);
+    assert.equal(await watcher.locator('#replay-bar').isVisible(), false);
+    assert.equal(await watcher.evaluate(() => location.hash), '');
+    await watcher.keyboard.press('1');
+    await waitForPhase(watcher, PHASE_GAME, 5000);
+    assert.deepEqual(await watcher.evaluate(() => vormix.sentKeys()), [[0x02, 0x31]], 'the game is the watcher\'s');
+    await context.close();
+  });
 });
+
+function base64url(bytes) {
+  return Buffer.from(bytes).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+// `size` zero bytes, deflated as they stream (the whole never held at once).
+function deflateZeros(size) {
+  return new Promise((resolve, reject) => {
+    const deflater = zlib.createDeflate({ level: 9 });
+    const out = [];
+    deflater.on('data', (c) => out.push(c));
+    deflater.on('end', () => resolve(Buffer.concat(out)));
+    deflater.on('error', reject);
+    const chunk = Buffer.alloc(1 << 20);
+    let left = size;
+    const write = () => {
+      while (left > 0) {
+        const n = Math.min(left, chunk.length);
+        left -= n;
+        if (!deflater.write(chunk.subarray(0, n))) {
+          deflater.once('drain', write);
+          return;
+        }
+      }
+      deflater.end();
+    };
+    write();
+  });
+}
+
+// The largest growth of the browser's renderer processes' resident memory (read from /proc)
+// until stop() is called, sampled every 10 ms from outside the page.
+async function watchRendererMemory(browser) {
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  await cdp.detach();
+  const pids = processInfo.filter((p) => p.type === 'renderer').map((p) => p.id);
+  const resident = () => pids.reduce((sum, pid) => {
+    try {
+      return sum + Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+    } catch {
+      return sum;  // a renderer that has gone
+    }
+  }, 0);
+  const base = resident();
+  let peak = 0;
+  const timer = setInterval(() => { peak = Math.max(peak, resident() - base); }, 10);
+  return {
+    stop: async () => {
+      await new Promise((r) => setTimeout(r, 200));  // what the last steps left behind
+      clearInterval(timer);
+      return Math.max(peak, resident() - base);
+    },
+  };
+}
 
 describe('figures', () => {
   test('navigation to the first title picture at a phone\'s size', async (t) => {

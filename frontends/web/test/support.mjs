@@ -47,10 +47,13 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static server of `root` on a free localhost port, as `python3 -m http.server` would be.
+// A static server of `root` on a free localhost port, as `python3 -m http.server` would be;
+// `requests` lists the paths it was asked for.
 export async function serve(root) {
+  const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(name);
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
@@ -70,7 +73,7 @@ export async function serve(root) {
     server.close(r);
     server.closeAllConnections();
   });
-  return { url: `http://localhost:${server.address().port}/`, close };
+  return { url: `http://localhost:${server.address().port}/`, close, requests };
 }
 
 export function launchBrowser() {
