@@ -76,6 +76,7 @@ document.getElementById('volume').addEventListener('pointerup', () => setTimeout
 
 let image = null;
 let firstTitlePictureMs = null;
+let pictureShown = false;
 
 function present(rgba, width, height) {
   if (!image || image.width !== width || image.height !== height) {
@@ -86,11 +87,13 @@ function present(rgba, width, height) {
   image.data.set(rgba);
   context2d.putImageData(image, 0, 0);
   const phase = status().phase;
-  if (firstTitlePictureMs === null && phase === PHASE_TITLE && !blank(rgba)) {
-    firstTitlePictureMs = performance.now();
-    // The sound is made ready once the title shows (making an audio context takes the page a
-    // good 100 ms), long before the key that starts a game.
-    setTimeout(pageSound.prepare);
+  if (!pictureShown && !blank(rgba)) {
+    pictureShown = true;
+    if (phase === PHASE_TITLE) firstTitlePictureMs = performance.now();
+    // The sound is made ready once the first picture shows (making an audio context takes the
+    // page a good 100 ms), long before the key that starts a game; then the service worker
+    // comes, which finds every file the page loaded in the browser's cache.
+    setTimeout(() => pageSound.prepare().finally(registerWorker));
   }
   if (pad.startKey && phase === PHASE_TITLE) {
     const stroke = pad.startKey;
@@ -751,6 +754,8 @@ if (params.has('replay')) {
   launch(liveLaunch(Number(params.get('stop')) || 0));
 }
 
+let registerWorker = () => {};
+
 // The program: inline in the single-file build (vormix-man.html, whose runtime follows the
 // page's scripts), else vormix.js and vormix.wasm beside the page, which a page opened from a
 // file cannot load. A page served over the network has a service worker, to play offline.
@@ -774,7 +779,8 @@ if (window.VORMIX_WASM) {
     navigator.serviceWorker.addEventListener('controllerchange', () => {
       if (hadWorker) document.getElementById('update').hidden = false;
     });
-    navigator.serviceWorker.register('service_worker.js').catch((e) => console.warn('no service worker:', e.message));
+    registerWorker = () => navigator.serviceWorker.register('service_worker.js')
+      .catch((e) => console.warn('no service worker:', e.message));
   }
   // The one-file game is not kept for offline use: offered only while there is a network.
   const oneFile = document.getElementById('one-file');

@@ -8,7 +8,8 @@
 //   pageSound.setMuted(muted)    silence without stopping the sound's clock
 //   pageSound.pause(reason)      suspends the sound while any reason holds ('user' if none given),
 //   pageSound.resume(reason)     e.g. 'hidden' for a hidden tab and 'user' for a pause button
-//   pageSound.latency()          the delays from the changes' moments to the audio graph, for tests
+//   pageSound.latency()          the delays from the changes' moments to the audio graph, and the
+//                                changes lost before the sound could play, for tests
 //   pageSound.capture(), .captured()   for tests: the samples that reach the audio destination
 // The speaker's sound is made on the audio thread by the window's own synth (speaker.wasm in
 // the AudioWorklet of speaker_worklet.js): a band-limited square wave with the same fades, each
@@ -27,7 +28,7 @@ const pageSound = (() => {
   const PAUSE_FADE_MS = 20;
 
   const sound = {
-    context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
+    ready: null, dropped: 0, context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
     volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
   };
   // The single-file page carries the synth and the audio thread's script inline; the script is
@@ -72,23 +73,24 @@ const pageSound = (() => {
     say('This browser cannot play the game\'s sound here: the game goes on without it.');
   }
 
+  // Resolves when the synth is ready, or the sound has failed.
   function prepare() {
-    if (sound.context) return;
+    if (sound.ready) return sound.ready;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass || !window.AudioWorkletNode) {
       failed('no AudioWorklet');
-      return;
+      return (sound.ready = Promise.resolve());
     }
     try {
       sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
     } catch (e) {
       failed(e.message);
-      return;
+      return (sound.ready = Promise.resolve());
     }
     sound.gain = sound.context.createGain();
     sound.gain.gain.value = level();
-    connect(sound.context).catch((e) => failed(e.message));
     if (sound.holds.size > 0) sound.context.suspend();
+    return (sound.ready = connect(sound.context).catch((e) => failed(e.message)));
   }
 
   function start() {
@@ -139,7 +141,11 @@ const pageSound = (() => {
 
   function play(changes) {
     const c = sound.context;
-    if (!c || c.state !== 'running' || !sound.speaker || sound.holds.size > 0) return;
+    if (!c || c.state !== 'running' || !sound.speaker || sound.holds.size > 0) {
+      // Lost, unless a pause holds the sound.
+      if (sound.holds.size === 0) sound.dropped += changes.length;
+      return;
+    }
     const list = [];
     for (const change of changes) {
       const wanted = contextTimeAt(change.dueMs + LEAD_MS);
@@ -157,6 +163,7 @@ const pageSound = (() => {
     const sorted = l.slice().sort((a, b) => a - b);
     return {
       changes: l.length,
+      dropped: sound.dropped,  // changes that came while the sound could not play them
       meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
       medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
       p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,

@@ -74,7 +74,7 @@ function tapAudioDestination() {
 }
 
 describe('offline and installable', () => {
-  test('after one visit every file is cached and the page reloads and plays with the server gone', async () => {
+  test('after one visit every file is cached and the page reloads and plays with the server gone', async (t) => {
     const own = await serve(site);
     const { context, page, errors } = await openPage(served.browser, `${own.url}?seed=7`);
     await controlledByServiceWorker(page);
@@ -82,11 +82,25 @@ describe('offline and installable', () => {
     assert.equal(names.length, 1);
     assert.match(names[0], /^vormix-man-\d+\.\d+\.\d+-[0-9a-f]{12}$/);
     const cached = await page.evaluate(async (name) => (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname), names[0]);
-    for (const file of cachedFiles()) assert.ok(cached.includes('/' + file), `${file} cached`);
+    assert.deepEqual(cached.sort(), cachedFiles().map((f) => '/' + f).sort(), 'one entry for each file');
+
+    // The first visit sent each file once: the page's own requests filled the cache.
+    const sent = {};
+    for (const name of own.requests) sent[name] = (sent[name] || 0) + 1;
+    t.diagnostic(`first visit: ${own.requests.length} requests, ${Object.keys(sent).length} files`);
+    assert.deepEqual(Object.entries(sent).filter(([, n]) => n > 1), [], 'no file twice');
+    assert.equal(sent['/index.html'], undefined, 'the page, loaded as /, is not fetched again as /index.html');
+    for (const file of cachedFiles().filter((f) => f !== 'index.html')) assert.equal(sent['/' + file], 1, file);
+
+    await page.click('#menu-button');
+    assert.equal(await page.locator('#one-file').isVisible(), true, 'the one-file game is offered online');
     await own.close();
     await context.setOffline(true);
     await page.reload();
     await waitForPhase(page, PHASE_TITLE);
+    await page.click('#menu-button');
+    assert.equal(await page.locator('#one-file').isVisible(), false, 'and not offline, where it cannot be fetched');
+    await page.keyboard.press('Escape');
     await page.keyboard.press('1');
     await waitForPhase(page, PHASE_GAME, 5000);
     assert.deepEqual(errors, []);
@@ -111,6 +125,8 @@ describe('offline and installable', () => {
       await page.waitForTimeout(200);
     }
     assert.deepEqual(names, ['vormix-man-9.9.9-000000000000']);
+    await page.locator('#update').waitFor({ state: 'visible', timeout: 10000 });
+    assert.match(await page.locator('#update').textContent(), /A new version is ready: Reload/);
     await context.close();
     await own.close();
     fs.rmSync(dir, { recursive: true, force: true });
@@ -194,6 +210,7 @@ describe('on a phone', () => {
 
     await page.locator('#touch-keys button', { hasText: '1' }).tap();
     await waitForPhase(page, PHASE_GAME, 5000);
+    await page.locator('#hint').waitFor({ state: 'hidden', timeout: 2000 });  // gone as the game begins
     const arm = async (name) => {
       const box = await page.locator(`#dpad .${name}`).boundingBox();
       await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
@@ -216,6 +233,59 @@ describe('on a phone', () => {
     assert.equal(await page.locator('#dpad').isVisible(), false);
     assert.equal(await page.locator('#touch-keys').isVisible(), true);
     assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('every control is at least 44 pixels a side, no empty band is left, and the layout turns with the phone', async (t) => {
+    const controls = (page) => page.evaluate(() => Array.from(document.querySelectorAll('button, input, a[href]'))
+      .filter((e) => e.getClientRects().length > 0)
+      .map((e) => { const r = e.getBoundingClientRect(); return { name: e.id || e.textContent.trim(), width: r.width, height: r.height }; }));
+    const { context, page } = await openPage(served.browser, served.url, { contextOptions: PHONE });
+    await waitForPhase(page, PHASE_TITLE);
+    for (const [name, viewport] of [['portrait', PHONE.viewport], ['landscape', PHONE_LANDSCAPE.viewport], ['portrait', PHONE.viewport]]) {
+      await page.setViewportSize(viewport);  // the phone turned
+      await page.waitForTimeout(100);
+      for (const open of [false, true]) {
+        if (open) await page.click('#menu-button');
+        const shown = await controls(page);
+        const small = shown.filter((c) => c.width < 44 || c.height < 44);
+        assert.deepEqual(small, [], `${name}${open ? ', the menu open' : ''}`);
+        if (!open) continue;
+        const menu = await page.locator('#menu').boundingBox();
+        assert.ok(menu.x >= 0 && menu.y >= 0 && menu.x + menu.width <= viewport.width, `${name}: the menu in the window`);
+        await page.click('#menu-button');
+      }
+      const boxes = {};
+      for (const id of ['screen', 'dpad', 'touch-keys', 'bar']) boxes[id] = await page.locator('#' + id).boundingBox();
+      if (name === 'portrait') {
+        // From the top: the picture, the pad, the keys, the bar, with no band wider than a key between them.
+        const order = ['screen', 'dpad', 'touch-keys', 'bar'].map((id) => boxes[id]);
+        const bands = order.slice(1).map((b, i) => b.y - (order[i].y + order[i].height));
+        bands.push(viewport.height - (boxes.bar.y + boxes.bar.height));
+        t.diagnostic(`portrait: pad ${boxes.dpad.width} px, empty bands ${bands.map((b) => b.toFixed(0)).join(', ')} px`);
+        assert.ok(bands.every((b) => b >= 0 && b <= 48), JSON.stringify(bands));
+        assert.ok(boxes.dpad.width >= 280, `a pad across most of the width: ${boxes.dpad.width}`);
+        assert.deepEqual([boxes.screen.y, boxes.screen.width], [0, viewport.width]);
+      } else {
+        assert.deepEqual([boxes.screen.y, boxes.screen.height], [0, viewport.height]);
+        assert.ok(boxes.dpad.x >= 12, `the pad clear of the edge: ${boxes.dpad.x}`);
+        assert.ok(boxes.dpad.x + boxes.dpad.width <= boxes.screen.x && boxes['touch-keys'].x >= boxes.screen.x + boxes.screen.width);
+      }
+    }
+    await context.close();
+  });
+
+  test('a notch\'s safe area is left clear', async () => {
+    const { context, page } = await openPage(served.browser, served.url, { contextOptions: PHONE_LANDSCAPE });
+    await waitForPhase(page, PHASE_TITLE);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 44, right: 34, top: 0, bottom: 21 } });
+    await page.waitForTimeout(100);
+    const { width, height } = PHONE_LANDSCAPE.viewport;
+    for (const id of ['screen', 'dpad', 'touch-keys', 'bar']) {
+      const box = await page.locator('#' + id).boundingBox();
+      assert.ok(box.x >= 44 && box.x + box.width <= width - 34 && box.y + box.height <= height - 21, `${id}: ${JSON.stringify(box)}`);
+    }
     await context.close();
   });
 
