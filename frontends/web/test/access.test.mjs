@@ -90,6 +90,10 @@ describe('by keyboard alone', () => {
       await page.keyboard.press(key);
       assert.equal(await page.getAttribute(selector, 'aria-pressed'), 'false', key);
     }
+    await page.keyboard.press('f');
+    await waitFor(page, () => document.fullscreenElement?.id === 'box', undefined, 5000);
+    await page.keyboard.press('f');
+    await waitFor(page, () => document.fullscreenElement === null, undefined, 5000);
     assert.deepEqual(await page.evaluate(() => vormix.sentKeys()), []);
 
     await page.keyboard.press('1');

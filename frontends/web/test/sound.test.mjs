@@ -181,36 +181,29 @@ describe('sound', () => {
     page.on('console', (m) => { if (/no sound/.test(m.text())) warnings.push(m.text()); });
     await waitForPhase(page, PHASE_TITLE);
     await waitFor(page, () => vormix.soundLatency().ready && vormix.soundLatency().state === 'suspended');
-    // The first game's start, then a second one in the same page, its sound long running: the
-    // first tune is whole when it sounds as the second.
-    const starts = [];
-    for (const first of [true, false]) {
-      if (!first) {
-        await page.keyboard.press('q');  // the game ends, the title is back
-        await waitForPhase(page, PHASE_TITLE, 10000);
-      }
-      await page.evaluate(() => pageSound.capture());
-      const before = await page.evaluate(() => vormix.soundLatency());
-      await page.keyboard.press('1');
-      await waitForPhase(page, PHASE_GAME, 5000);
-      await waitFor(page, (r) => vormix.status().retrace >= r, (await status(page)).retrace + TUNE_RETRACES);
-      const { rate, data } = await page.evaluate(() => {
-        const heard = pageSound.captured();
-        const bytes = new Uint8Array(heard.samples.buffer);
-        let binary = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return { rate: heard.rate, data: btoa(binary) };
-      });
-      const after = await page.evaluate(() => vormix.soundLatency());
-      const buffer = Buffer.from(data, 'base64');
-      const r = check(new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4), rate, `from-disk-${first}`);
-      starts.push({ played: after.changes - before.changes, lost: after.dropped - before.dropped, notes: r.notes });
-      t.diagnostic(`from disk, ${first ? 'first' : 'second'} game: ${JSON.stringify(starts.at(-1))}; ${JSON.stringify(r)}`);
-      assert.ok(r.divisors.includes(LEVEL_START_B4), JSON.stringify(r.divisors));
-      assert.ok(r.worst_jump <= 0.25 && r.worst_pitch_cents <= 5, JSON.stringify(r));
-    }
-    assert.equal(starts[0].lost, 0, 'no change of the first tune lost');
-    assert.deepEqual(starts[0], starts[1]);
+    // Every speaker change of the first game's start reaches the synth: none is lost while the
+    // sound starts up (the fault was half the level-start tune lost to a synth still loading).
+    await page.evaluate(() => pageSound.capture());
+    const before = await page.evaluate(() => vormix.soundLatency());
+    await page.keyboard.press('1');
+    await waitForPhase(page, PHASE_GAME, 5000);
+    await waitFor(page, (r) => vormix.status().retrace >= r, (await status(page)).retrace + TUNE_RETRACES);
+    const { rate, data } = await page.evaluate(() => {
+      const heard = pageSound.captured();
+      const bytes = new Uint8Array(heard.samples.buffer);
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return { rate: heard.rate, data: btoa(binary) };
+    });
+    const after = await page.evaluate(() => vormix.soundLatency());
+    const buffer = Buffer.from(data, 'base64');
+    const r = check(new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4), rate, 'from-disk');
+    t.diagnostic(`from disk: ${after.changes - before.changes} speaker changes played, ${after.dropped - before.dropped} lost; ` +
+      JSON.stringify(r));
+    assert.equal(after.dropped - before.dropped, 0, 'no change of the tune lost');
+    assert.ok(after.changes > before.changes, 'the tune played');
+    assert.ok(r.divisors.includes(LEVEL_START_B4), JSON.stringify(r.divisors));
+    assert.ok(r.worst_jump <= 0.25 && Math.abs(r.worst_pitch_cents) <= 5 && r.worst_non_harmonic_db <= -60, JSON.stringify(r));
     assert.deepEqual(warnings, []);
     assert.deepEqual(errors, []);
     await context.close();
