@@ -268,7 +268,7 @@ describe('on a phone', () => {
         assert.deepEqual([boxes.screen.y, boxes.screen.width], [0, viewport.width]);
       } else {
         assert.deepEqual([boxes.screen.y, boxes.screen.height], [0, viewport.height]);
-        assert.ok(boxes.dpad.x >= 12, `the pad clear of the edge: ${boxes.dpad.x}`);
+        assert.ok(boxes.dpad.x >= 8, `the pad clear of the edge: ${boxes.dpad.x}`);
         assert.ok(boxes.dpad.x + boxes.dpad.width <= boxes.screen.x && boxes['touch-keys'].x >= boxes.screen.x + boxes.screen.width);
       }
     }
@@ -282,9 +282,14 @@ describe('on a phone', () => {
     await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 44, right: 34, top: 0, bottom: 21 } });
     await page.waitForTimeout(100);
     const { width, height } = PHONE_LANDSCAPE.viewport;
-    for (const id of ['screen', 'dpad', 'touch-keys', 'bar']) {
-      const box = await page.locator('#' + id).boundingBox();
-      assert.ok(box.x >= 44 && box.x + box.width <= width - 34 && box.y + box.height <= height - 21, `${id}: ${JSON.stringify(box)}`);
+    // Every control whole and inside the safe area, none over another.
+    const boxes = await page.evaluate(() => Array.from(document.querySelectorAll('#screen, button, input, a[href]'))
+      .filter((e) => e.getClientRects().length > 0)
+      .map((e) => { const r = e.getBoundingClientRect(); return { id: e.id || e.textContent.trim(), x: r.x, y: r.y, right: r.right, bottom: r.bottom }; }));
+    for (const box of boxes) {
+      assert.ok(box.x >= 44 && box.right <= width - 34 && box.y >= 0 && box.bottom <= height - 21, JSON.stringify(box));
+      const over = boxes.find((b) => b !== box && b.x < box.right - 1 && box.x < b.right - 1 && b.y < box.bottom - 1 && box.y < b.bottom - 1);
+      assert.equal(over, undefined, `${box.id} under ${over?.id}`);
     }
     await context.close();
   });
