@@ -23,12 +23,12 @@ std::unique_ptr<Program> game_under_way() {
   return p;
 }
 
-double snapshot_bytes(const Program& p) {
+int64_t snapshot_bytes(const Program& p) {
   const platform::Machine& m = p.machine;
-  return static_cast<double>(sizeof(Program) + m.pending.size() * sizeof(platform::InputEvent) +
-                             m.speaker.changes.size() * sizeof(platform::SpeakerChange) + m.dos.root.size() +
-                             m.dos.current_directory.size() + m.dos.memory_file.bytes.size() +
-                             p.best_score_words.size());
+  return static_cast<int64_t>(sizeof(Program) + m.pending.size() * sizeof(platform::InputEvent) +
+                              m.speaker.changes.size() * sizeof(platform::SpeakerChange) + m.dos.root.size() +
+                              m.dos.current_directory.size() + m.dos.memory_file.bytes.size() +
+                              p.best_score_words.size());
 }
 
 void BM_TakeSnapshot(benchmark::State& state) {
@@ -38,8 +38,8 @@ void BM_TakeSnapshot(benchmark::State& state) {
     take_snapshot(s, *p);
     benchmark::DoNotOptimize(s.program->machine.cycles);
   }
-  state.counters["bytes"] = snapshot_bytes(*p);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * snapshot_bytes(*p)));
+  state.counters["bytes"] = static_cast<double>(snapshot_bytes(*p));
+  state.SetBytesProcessed(state.iterations() * snapshot_bytes(*p));
 }
 BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMicrosecond);
 
@@ -51,8 +51,8 @@ void BM_RestoreSnapshot(benchmark::State& state) {
     restore_snapshot(*p, s);
     benchmark::DoNotOptimize(p->machine.cycles);
   }
-  state.counters["bytes"] = snapshot_bytes(*p);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * snapshot_bytes(*p)));
+  state.counters["bytes"] = static_cast<double>(snapshot_bytes(*p));
+  state.SetBytesProcessed(state.iterations() * snapshot_bytes(*p));
 }
 BENCHMARK(BM_RestoreSnapshot)->Unit(benchmark::kMicrosecond);
 
