@@ -14,6 +14,7 @@ namespace vormix::frontend {
 struct CheckingHost final : platform::Host {
   CheckingHost(platform::Host& h, const Program& p) : inner(h), program(p) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
+  void delivered(platform::Machine& m, const platform::InputEvent& e) override { inner.delivered(m, e); }
   void page_shown(platform::Machine& m) override { inner.page_shown(m); }
   void halting(platform::Machine& m) override { inner.halting(m); }
 

@@ -1,9 +1,9 @@
 // Recording a session as a replay. The recorder sits between the machine and the frontend's own
-// host and notes every input event at the moment the machine takes it from its queue, with the
-// stamp it was delivered at: whatever queued it (a key script up front, a window's event pump
-// during the run, a termination signal), a replay that queues the same events up front makes the
-// machine deliver them identically. Input a host queues for the present instant is delivered one
-// cycle later, the first moment a replay can deliver it too.
+// host and notes every input event the machine delivers, with the instant it was delivered at:
+// whatever queued it (a key script up front, a window's event pump during the run, a termination
+// signal), a replay that queues the same events up front makes the machine deliver them
+// identically. Input a host queues for the present instant is delivered one cycle later, the
+// first moment a replay can deliver it too.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,18 +15,14 @@
 namespace vormix::frontend {
 
 struct ReplayRecorder {
-  std::string path;  // made empty when recording begins, written when it ends (none: in memory)
+  std::string path;  // written when the recording ends (none: in memory)
   Replay replay;
-  // The queued events that may be delivered before the host is next asked, and how many events
-  // were queued when it last returned.
-  std::vector<platform::InputEvent> due;
-  size_t queued = 0;
-  uint64_t cycles = 0;
 };
 
 struct RecordingHost final : platform::Host {
   RecordingHost(platform::Host& h, ReplayRecorder& r) : inner(h), recorder(r) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
+  void delivered(platform::Machine& m, const platform::InputEvent& e) override;
   void page_shown(platform::Machine& m) override;
   void halting(platform::Machine& m) override;
 
@@ -38,9 +34,10 @@ struct RecordingHost final : platform::Host {
 // game will find no such file.
 std::optional<int16_t> stored_high_score(const platform::DosFiles& dos);
 
-// After open_session and queue_script, before the run: notes what the session starts with and
-// makes the file. False with a one-line `error` when it cannot be recorded.
-bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error);
+// After open_session (which checks the file) and queue_script, before the run: notes what the
+// session starts with, and ends the run where a replay must end. False with a one-line `error`
+// when it cannot be recorded.
+bool begin_recording(ReplayRecorder& r, Session& s, const Options& options, std::string& error);
 // After the run: notes the end and the final state and writes the file.
 bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error);
 
