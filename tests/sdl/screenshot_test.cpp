@@ -9,6 +9,7 @@
 #include <vector>
 #include <memory>
 
+#include "child_process.h"
 #include "icons/hero_icon.h"
 
 namespace vormix::frontend {
@@ -56,9 +57,8 @@ TEST(Screenshot, EveryPixelBecomesFourWideAndFourPointEightHigh) {
 }
 
 TEST(Screenshot, EachShotGetsTheNextFreeNameInTheDosDirectory) {
-  const fs::path dir = fs::temp_directory_path() / ("vormix-shots-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vormix::testing::ScratchDir scratch("shots");
+  const fs::path& dir = scratch.path;
   const auto ega = test_screen();
   std::string error;
   DosDrive folder;
