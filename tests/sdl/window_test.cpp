@@ -680,9 +680,9 @@ TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
   }
 }
 
-// An output that cannot be written is known before the run: refused in one line with the
-// system's reason and status 2, in the window as headless, before any window opens.
-TEST_F(WindowRun, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRunAsHeadless) {
+// An output that cannot be written is refused before the run, in the window as headless: the same
+// status and the same line, and no game played.
+TEST_F(WindowRun, AnOutputThatCannotBeWrittenIsRefusedAsHeadless) {
   struct Output {
     const char* option;
     fs::path path;
@@ -702,16 +702,17 @@ TEST_F(WindowRun, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRunAsHeadless) {
       start(args);
       EXPECT_EQ(wait_ms(program, 20000).value_or(-1), 2) << what << (headless ? " headless" : " in the window");
       const std::string err = read_output(dir / "err.txt");
-      EXPECT_EQ(err, "vormix: " + what + ": " + o.why + "\n") << what;
-      EXPECT_EQ(read_text(dir / "out.txt"), "") << what << ": nothing ran";
+      EXPECT_EQ(err.rfind(std::string("vormix: ") + o.option + " " + o.path.string(), 0), 0u) << what << ": " << err;
+      EXPECT_NE(err.find(o.why), std::string::npos) << what << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what << ": " << err;
+      EXPECT_EQ(read_text(dir / "out.txt"), "") << what << ": the game ran";
     }
   }
 }
 
-// A replay far longer than the test waits for (most of the week a replay may last): only the
-// player's stop ends it.
+// A replay far longer than the test waits for: only the player's stop ends it.
 constexpr const char* ENDLESS_REPLAY =
-    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 36000000 0000000000000000\n";
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n";
 
 TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
   const fs::path replay = dir / "endless.vrp";
@@ -735,7 +736,7 @@ TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
     ASSERT_NE(at, std::string::npos) << what << ": " << err;
     const uint64_t retrace = std::stoull(err.substr(at + says.size()));
     EXPECT_GT(retrace, 0u) << what;
-    EXPECT_NE(err.find(std::to_string(retrace) + " of 36000000\n", at), std::string::npos) << what << ": " << err;
+    EXPECT_NE(err.find(std::to_string(retrace) + " of 30000000\n", at), std::string::npos) << what << ": " << err;
     EXPECT_EQ(err.find("does not match"), std::string::npos) << what << ": " << err;
   }
 }

@@ -364,13 +364,13 @@ describe('replays', () => {
     await waitForPhase(page, PHASE_TITLE);
     const runs = (await status(page)).runs;
     // Far longer than the test waits for (most of the week a replay may last): only the stop ends it.
-    const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 36000000 0000000000000000\n';
+    const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n';
     const ended = page.evaluate((s) => vormix.playReplay(s, false), endless);
     await waitFor(page, (n) => vormix.status().runs > n && vormix.status().running && vormix.status().retrace > 30, runs);
     await page.evaluate(() => vormix.end());
     const end = await ended;
     assert.equal(end.how, RUN_STOPPED, end.error);
-    assert.ok(end.retrace > 30 && end.retrace < 36000000, `stopped at ${end.retrace}`);
+    assert.ok(end.retrace > 30 && end.retrace < 30000000, `stopped at ${end.retrace}`);
     assert.match(await page.locator('#notice').textContent(), new RegExp(`Stopped at display period ${end.retrace}\\.`));
     assert.deepEqual(errors, []);
     await context.close();
