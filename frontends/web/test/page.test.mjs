@@ -382,7 +382,7 @@ describe('replays', () => {
       const { context, page } = await openPage(served.browser, `${served.url}?replay=test-recorded.vrp&fast`);
       await waitFor(page, () => vormix.lastEnd() !== null);
       assert.equal((await page.evaluate(() => vormix.lastEnd())).how, REPLAY_MATCHED);
-      const text = fs.readFileSync(recorded, 'utf8').replace('VORMIX-REPLAY 1', 'VORMIX-REPLAY 9');
+      const text = fs.readFileSync(recorded, 'utf8').replace(/^VORMIX-REPLAY [0-9]+/, 'VORMIX-REPLAY 9');
       const end = await page.evaluate((s) => vormix.playReplay(s, true), text);
       assert.equal(end.how, REPLAY_REFUSED);
       assert.match(end.error, /version 9/);
