@@ -7,7 +7,7 @@ import { after, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  cachedFiles, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, openPage,
+  cachedFiles, DIR_LEFT, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, openPage,
   playUntilScore, repo, runNative, servedSite, site, status, storedHighScore, temporaryDirectory, waitFor,
   waitForPhase,
 } from './support.mjs';
@@ -174,6 +174,36 @@ describe('input', () => {
     await page.waitForTimeout(100);
     const sent = await page.evaluate(() => vormix.sentKeys());
     assert.deepEqual(sent, [[0x02, 0x31], [0x4b, 0], [0x48, 0]]);
+    await context.close();
+  });
+
+  test('a gamepad that appears during a run steers with its stick from the game chosen next', async () => {
+    // Browsers show a gamepad only once a button is pressed on it: here Start, at the title.
+    const init = () => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.fakePad = { connected: true, index: 0, id: 'test pad', mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+      window.padShown = false;
+      navigator.getGamepads = () => (window.padShown ? [window.fakePad] : [null]);
+    };
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`, { init });
+    await waitForPhase(page, PHASE_TITLE);
+    const runs = (await status(page)).runs;
+    await page.evaluate(() => {
+      fakePad.buttons[9].pressed = true;
+      padShown = true;
+      const e = new Event('gamepadconnected');
+      e.gamepad = fakePad;
+      window.dispatchEvent(e);
+    });
+    await page.waitForTimeout(100);
+    await page.evaluate(() => { fakePad.buttons[9].pressed = false; });
+    // The program started again, with the stick on its game port, and the game began.
+    await waitForPhase(page, PHASE_GAME, 10000);
+    assert.equal((await status(page)).runs, runs + 1);
+    await page.evaluate(() => { fakePad.axes[0] = -1; });
+    await waitFor(page, (d) => vormix.status().heroWish === d, DIR_LEFT, 5000);
+    assert.deepEqual(await page.evaluate(() => vormix.sentKeys()), [[0x02, 0x31]], 'the stick steered, no key');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 
@@ -363,7 +393,7 @@ describe('replays', () => {
     const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=1`);
     await waitForPhase(page, PHASE_TITLE);
     const runs = (await status(page)).runs;
-    // Far longer than the test waits for (most of the week a replay may last): only the stop ends it.
+    // Far longer than the test waits for: only the stop ends it.
     const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n';
     const ended = page.evaluate((s) => vormix.playReplay(s, false), endless);
     await waitFor(page, (n) => vormix.status().runs > n && vormix.status().running && vormix.status().retrace > 30, runs);
@@ -382,7 +412,7 @@ describe('replays', () => {
       const { context, page } = await openPage(served.browser, `${served.url}?replay=test-recorded.vrp&fast`);
       await waitFor(page, () => vormix.lastEnd() !== null);
       assert.equal((await page.evaluate(() => vormix.lastEnd())).how, REPLAY_MATCHED);
-      const text = fs.readFileSync(recorded, 'utf8').replace(/^VORMIX-REPLAY [0-9]+/, 'VORMIX-REPLAY 9');
+      const text = fs.readFileSync(recorded, 'utf8').replace(/^VORMIX-REPLAY \d+/, 'VORMIX-REPLAY 9');
       const end = await page.evaluate((s) => vormix.playReplay(s, true), text);
       assert.equal(end.how, REPLAY_REFUSED);
       assert.match(end.error, /version 9/);
