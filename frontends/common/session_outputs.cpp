@@ -1,8 +1,9 @@
-// The screenshot and the state dump a desktop run writes at its end.
+// The screenshot and the state dump a desktop run writes at its end, and the line that tells of a
+// new best score that could not be kept.
 #include <cstdio>
 #include <optional>
 
-#include "common/dos_open.h"
+#include "common/named_file.h"
 #include "common/png_writer.h"
 #include "common/session.h"
 #include "common/state_dump.h"
