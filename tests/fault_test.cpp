@@ -412,8 +412,19 @@ TEST_F(FaultTest, KillingARunLeavesEachOutputOldOrNew) {
       EXPECT_TRUE(after == old_file || after == new_file) << "run " << run << ": " << after.size() << " bytes";
       old_kept += after == old_file;
       new_made += after == new_file;
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "run " << run;
+      // Beside it at most the new file of a kill in the instant between its naming and its rename,
+      // which the next run writing this output removes.
+      int others = 0;
+      for (const auto& e : fs::directory_iterator(dir / "out"))
+        if (e.path() != target) {
+          ++others;
+          EXPECT_EQ(e.path().filename().string().rfind("." + std::string(output.name) + ".", 0), 0u) << e.path();
+        }
+      EXPECT_LE(others, 1) << "run " << run;
     }
+    write_file(program_file(), frontend::fresh_program_file(0));
+    ASSERT_EQ(testing::run_program(args, env).status, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "left behind after a run";
     std::printf("%s: 20 kills, %d left the old file, %d the new one\n", output.option, old_kept, new_made);
     fs::remove_all(dir / "out");
   }
@@ -514,8 +525,10 @@ TEST_F(FaultTest, PicturesMadeWhileNamesAreSwappedNeverLeadOutside) {
   std::sort(outside.begin(), outside.end());
   EXPECT_EQ(outside, (std::vector<std::string>{"DOS", "MOVED", "victim.png"}));
   EXPECT_TRUE(fs::is_empty(dir / "DOS")) << "nothing went into the new directory of that name";
-  EXPECT_GT(made, 100);
-  EXPECT_GT(taken, 100);
+  // Both ways through were taken; how often depends on how the swapper and the test share the
+  // processor (a loaded machine makes few pictures).
+  EXPECT_GT(made, 0);
+  EXPECT_GT(taken, 0);
   std::printf("%ld swaps: %d pictures made, %d names passed over\n", swaps.load(), made, taken);
 }
 

@@ -1,12 +1,16 @@
 // The files the user names, on a POSIX host.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "common/dos_open_posix.h"
 #include "common/named_file.h"
@@ -40,7 +44,32 @@ std::string temp_name(const std::string& name, int attempt) {
   return "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new";
 }
 
+// The new files a killed run left beside `name` (killed in the instant between naming its new
+// file and renaming it over the old one): removed, when the run that made them is gone.
+void sweep_left_behind(int dir, const std::string& name) {
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* d = ::fdopendir(listed);
+  if (d == nullptr) {
+    ::close(listed);
+    return;
+  }
+  const std::string prefix = "." + name + ".";
+  std::vector<std::string> gone;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - 4, 4, ".new") != 0)
+      continue;
+    const long pid = std::strtol(entry.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) gone.push_back(entry);
+  }
+  for (const std::string& entry : gone) ::unlinkat(::dirfd(d), entry.c_str(), 0);
+  ::closedir(d);
+}
+
 bool write_beside(int dir, const std::string& name, const std::string& bytes, mode_t mode) {
+  sweep_left_behind(dir, name);
 #if defined(O_TMPFILE)
   {
     // No name until it is whole: a run killed while writing leaves nothing.
