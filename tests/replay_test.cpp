@@ -479,6 +479,59 @@ TEST_F(ReplayRun_, AReplayThatEndsInAnotherStateFailsWithStatusThree) {
   }
 }
 
+// A player who ends the run at a display period, as a closed window does.
+struct StoppingHost final : platform::Host {
+  Session* session = nullptr;
+  uint64_t at_cycles = UINT64_MAX;
+  void before_advance(platform::Machine& m, uint64_t) override {
+    if (session->stopped || m.cycles < at_cycles) return;
+    session->stopped = true;
+    platform::machine_queue_end(m, platform::input_stamp(m.cycles));
+  }
+};
+
+TEST_F(ReplayRun_, AReplayThePlayerStopsIsToldApartFromOneThatDiffers) {
+  Options o = recording(8, "a.vrp");
+  o.frames = 500;
+  const Replay recorded = record_headless(o);
+  ASSERT_EQ(recorded.final_retrace, 500u);
+  struct Case {
+    const char* what;
+    uint64_t stop_at;  // 0: never
+    bool changed;      // the recorded final state changed
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"played to its end", 0, false, 0, ""},
+      {"changed, played to its end", 0, true, 3, "does not match: the run ended at retrace 500 in state "},
+      {"stopped", 200, false, 4, "replay " + path("b.vrp") + " stopped at retrace 201 of 500"},
+      {"changed and stopped", 200, true, 4, "stopped at retrace 201 of 500"},
+  };
+  for (const Case& c : cases) {
+    Replay r = recorded;
+    if (c.changed) r.final_hash ^= 1;
+    std::string error;
+    ASSERT_TRUE(write_replay_file(path("b.vrp"), r, error));
+    frontend::Run run;
+    run.options.play = path("b.vrp");
+    StoppingHost host;
+    if (c.stop_at != 0) host.at_cycles = platform::retrace_start(c.stop_at);
+    RunHooks hooks = desktop_hooks();
+    hooks.signals_stop = false;
+    hooks.open = [&](frontend::Run& opened, int&) -> platform::Host* {
+      host.session = &opened.session;
+      return &host;
+    };
+    hooks.final_text = [](const Session&) {};
+    error.clear();
+    hooks.tell = [&](const std::string& line) { error = line; };
+    EXPECT_EQ(frontend::run(run, hooks), c.status) << c.what << ": " << error;
+    if (c.says.empty()) EXPECT_EQ(error, "") << c.what;
+    else EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+}
+
 // The program itself, its exit status and what it printed.
 using vormix::testing::Outcome;
 
