@@ -290,6 +290,9 @@ describe('the high score in the browser\'s storage', () => {
       const hex = localStorage.getItem('vormix-man/VORMIX.EXE');
       localStorage.setItem('vormix-man/VORMIX.EXE', hex.slice(0, -4) + 'f401');  // 500: 5000 points
     });
+    // Storage reaches the other tab a moment later: the page is to act on what it can see.
+    await waitFor(page, () => (localStorage.getItem('vormix-man/VORMIX.EXE') || '').endsWith('f401'));
+    await page.bringToFront();
     await page.keyboard.press('q');  // this tab ends with its 10
     await waitFor(page, () => vormix.lastEnd() !== null);
     assert.equal(await storedHighScore(page), 500);
