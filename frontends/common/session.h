@@ -23,8 +23,7 @@ struct Session {
   uint16_t seed = 0;
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
-  // A screenshot, state dump, new best score or settings write-back could not be written.
-  bool output_failed = false;
+  bool output_failed = false;  // a screenshot, state dump, new best score or settings write-back failed
   bool stopped = false;  // the player ended the run (a closed window, a signal, the page's stop)
 };
 
