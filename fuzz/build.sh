@@ -18,8 +18,10 @@ sed "s/@PROJECT_VERSION@/$version/" "$root/src/version.h.in" >"$out/generated/ve
 flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I$root/src -I$root/frontends -I$out/generated"
 common="$root/frontends/common"
-# The host layer (os_posix.cpp, for host_fopen) and what it leans on.
-host="$common/os_posix.cpp $common/dos_open_posix.cpp $root/src/platform/dos_files.cpp $root/src/data/tunes.cpp"
+# The host layer (os_posix.cpp, for host_fopen; named_file for the files the user names) and
+# what it leans on.
+host="$common/os_posix.cpp $common/named_file.cpp $common/named_file_posix.cpp $common/dos_open_posix.cpp
+      $root/src/platform/dos_files.cpp $root/src/data/tunes.cpp"
 
 build() {
   name=$1
