@@ -16,6 +16,8 @@ using httplib::Response;
 
 constexpr int BOARD_SIZE = 100;
 constexpr size_t NAME_FIELD_MAX = 256;
+// What a form may carry besides the replay: the name, the parts' headers and boundaries.
+constexpr size_t FORM_OVERHEAD = 64 * 1024;
 
 // A reason as it may be shown and logged: one line of printable ASCII.
 std::string printable(std::string_view text) {
@@ -123,6 +125,11 @@ void post_game(Board& board, const Request& req, Response& res, const httplib::C
     return refuse_retry(res, 429, "too many submissions from this address", retry);
   if (!req.is_multipart_form_data())
     return refuse(res, 415, "send multipart/form-data with the fields replay and name");
+  const size_t max_body = board.config.limits.max_bytes + FORM_OVERHEAD;
+  if (req.has_header("Content-Length") && req.get_header_value<uint64_t>("Content-Length") > max_body) {
+    res.set_header("Connection", "close");
+    return refuse(res, 413, "the replay is larger than " + std::to_string(board.config.limits.max_bytes >> 10) + " KiB");
+  }
   Submission s;
   read_submission(board, reader, s);
   if (s.status != 0) {
@@ -248,7 +255,7 @@ void configure_server(httplib::Server& server, Board& board) {
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
   server.set_keep_alive_max_count(10000);
-  server.set_payload_max_length(c.limits.max_bytes + 64 * 1024);
+  server.set_payload_max_length(c.limits.max_bytes + FORM_OVERHEAD);
 
   server.set_pre_routing_handler([&board](const Request& req, Response& res) {
     add_cors(board, req, res);
