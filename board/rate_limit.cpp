@@ -26,6 +26,11 @@ bool RateLimiter::take(const std::string& key, double now, int& retry_after) {
   return false;
 }
 
+size_t RateLimiter::size() {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
 // A full bucket is the same as no bucket: those are dropped so the table stays bounded. When
 // every key is busy the oldest half goes, which only ever lets a client through early.
 void RateLimiter::forget_full(double now) {

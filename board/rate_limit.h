@@ -18,6 +18,7 @@ class RateLimiter {
   // Spends one token of `key` at time `now`; false when it has none left. `retry_after` is then
   // the whole seconds until it has one.
   bool take(const std::string& key, double now, int& retry_after);
+  size_t size();  // keys held
 
  private:
   struct Bucket {

@@ -262,9 +262,14 @@ TEST(BoardServer, AFullQueueAnswers503WithRetryAfterAndStoresNothing) {
   // Two workers busy and one replay waiting: the fourth is refused at once.
   std::vector<std::thread> senders;
   std::vector<int> statuses(3);
-  for (int i = 0; i < 3; ++i)
-    senders.emplace_back([&, i] { statuses[i] = f.submit(game, "p" + std::to_string(i))->status; });
-  while (started < 2 || f.verifiers->waiting() < 1) std::this_thread::yield();
+  // One at a time, so that each is where it should be before the next comes.
+  for (int i = 0; i < 3; ++i) {
+    senders.emplace_back([&, i] {
+      const httplib::Result r = f.submit(game, "p" + std::to_string(i));
+      statuses[i] = r ? r->status : -1;
+    });
+    while (started + static_cast<int>(f.verifiers->waiting()) < i + 1) std::this_thread::yield();
+  }
   auto refused = f.submit(game, "late");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
