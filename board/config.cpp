@@ -53,6 +53,10 @@ ConfigOutcome parse_config(int argc, const char* const* argv, Config& c, std::st
   app.add_option("--request-seconds", c.request_seconds, "time a client has to send a request")
       ->capture_default_str()
       ->check(CLI::Range(1, 600));
+  app.add_option("--board-cache", c.board_cache_seconds,
+                 "seconds an answer of GET /api/board is kept; another server's new game shows after this (0: none)")
+      ->capture_default_str()
+      ->check(CLI::Range(0.0, 60.0));
   app.add_option("--submit-rate", c.submit_per_address.per_minute, "submissions a minute per address (0: no limit)")
       ->capture_default_str();
   app.add_option("--submit-burst", c.submit_per_address.burst, "submissions at once per address")

@@ -17,6 +17,7 @@ struct Config {
   size_t queue = 64;
   size_t http_threads = 256;  // each open connection holds one while it lives
   int request_seconds = 10;   // a request not read whole by then is cut off
+  double board_cache_seconds = 1;  // how long an answer of GET /api/board is kept
   RateLimit submit_per_address{30, 10};
   RateLimit submit_per_name{30, 10};
   RateLimit read_per_address{0, 1};

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   use_system_clocks_and_log(board);
   httplib::Server server;
   configure_server(server, board);
-  const int port = config.port == 0 ? server.bind_to_any_port(config.host) : server.bind_to_port(config.host, config.port) ? config.port : -1;
+  const int port = bind_server(server, config.host, config.port);
   if (port < 0) {
     std::fprintf(stderr, "vormix-board: --listen %s:%d: cannot listen there\n", config.host.c_str(), config.port);
     return 1;

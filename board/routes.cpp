@@ -1,5 +1,9 @@
 #include "board/routes.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -157,6 +161,7 @@ void post_game(Board& board, const Request& req, Response& res, const httplib::C
   Inserted stored;
   try {
     stored = board.store.insert(row);
+    if (stored.created) board.cache.forget();
   } catch (const StoreUnavailable& e) {
     board.log("store: " + printable(e.what()));
     return refuse_retry(res, 503, "the database is unavailable; the game was not stored", 5);
@@ -197,9 +202,13 @@ void get_board(Board& board, const Request& req, Response& res) {
       return refuse(res, 400, "period is today, month or all");
   }
   reading(board, res, [&] {
-    nlohmann::json list = nlohmann::json::array();
-    for (const GameRow& g : board.store.best(period, board.wall_clock(), BOARD_SIZE)) list.push_back(entry_json(g));
-    send_json(res, 200, list);
+    const int64_t now = board.wall_clock();
+    const std::string body = board.cache.get(period, now, board.steady_clock(), [&] {
+      nlohmann::json list = nlohmann::json::array();
+      for (const GameRow& g : board.store.best(period, now, BOARD_SIZE)) list.push_back(entry_json(g));
+      return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    });
+    res.set_content(body, "application/json");
   });
 }
 
@@ -298,6 +307,22 @@ void configure_server(httplib::Server& server, Board& board) {
   server.Get(R"(/api/games/(\d+))", [&board](const Request& req, Response& res) { get_game(board, req, res); });
   server.Get(R"(/api/games/(\d+)/replay)",
              [&board](const Request& req, Response& res) { get_replay(board, req, res); });
+}
+
+int bind_server(httplib::Server& server, const std::string& host, int port) {
+  int listening = -1;
+  server.set_socket_options([&listening](int fd) {
+    listening = fd;
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Accepted connections inherit it: an answer's head and body go out without waiting for an
+    // acknowledgement between them.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
+  const int bound = port == 0 ? server.bind_to_any_port(host) : server.bind_to_port(host, port) ? port : -1;
+  // The library listens with a queue of 5; a second listen() lengthens it.
+  if (bound >= 0 && listening >= 0) ::listen(listening, 4096);
+  return bound;
 }
 
 }  // namespace vormix::board

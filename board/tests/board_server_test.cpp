@@ -50,7 +50,7 @@ struct Fixture {
       log.push_back(line);
     };
     configure_server(server, *board);
-    port = server.bind_to_any_port("127.0.0.1");
+    port = bind_server(server, "127.0.0.1", 0);
     thread = std::thread([this] { server.listen_after_bind(); });
   }
   ~Fixture() {
