@@ -10,7 +10,7 @@
 #include "common/dos_open.h"
 #include "common/png_writer.h"
 #include "common/state_dump.h"
-#include "shell/driver.h"
+#include "driver/driver.h"
 
 namespace vormix::frontend {
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {
