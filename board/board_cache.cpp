@@ -6,13 +6,20 @@ std::string BoardCache::get(Period period, int64_t wall, double now, const std::
   if (ttl_ <= 0) return make();
   const auto at = static_cast<size_t>(period);
   const int64_t day = utc_day(wall);
-  auto fresh = [&](const Entry& e) { return e.valid && e.day == day && now - e.made < ttl_ && now >= e.made; };
+  auto fresh = [&](const Entry& e) {
+    return e.valid && e.generation == generation_ && e.day == day && now - e.made < ttl_ && now >= e.made;
+  };
+  std::unique_lock making(making_[at], std::defer_lock);
   {
     std::lock_guard lock(mutex_);
-    if (fresh(entries_[at])) return entries_[at].body;
+    const Entry& e = entries_[at];
+    if (fresh(e)) return e.body;
+    // While one reader makes the new answer the others are given the one before, of the same day.
+    if (!making.try_lock()) {
+      if (e.valid && e.day == day) return e.body;
+    }
   }
-  // One reader makes the answer; the others of the same period wait for it.
-  std::lock_guard making(making_[at]);
+  if (!making.owns_lock()) making.lock();
   uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
@@ -21,15 +28,14 @@ std::string BoardCache::get(Period period, int64_t wall, double now, const std::
   }
   std::string body = make();
   std::lock_guard lock(mutex_);
-  // A game stored while the answer was made may be missing from it: then it is not kept.
-  if (generation == generation_) entries_[at] = {true, day, now, generation, body};
+  // Made from what was stored when it began: kept, and fresh unless a game came meanwhile.
+  entries_[at] = {true, day, now, generation, body};
   return body;
 }
 
 void BoardCache::forget() {
   std::lock_guard lock(mutex_);
   ++generation_;
-  for (Entry& e : entries_) e.valid = false;
 }
 
 }  // namespace vormix::board

@@ -1,6 +1,7 @@
 // The board's answers kept for a moment: under many readers each period is read from the
-// database at most once in `ttl` seconds, and at once again after a game is stored here. A board
-// served by several servers shows another server's new game within `ttl`.
+// database at most once in `ttl` seconds, and again at once after a game is stored here; while one
+// reader reads it the others get the answer before. A board served by several servers shows
+// another server's new game within `ttl`.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,9 +17,10 @@ class BoardCache {
  public:
   explicit BoardCache(double ttl) : ttl_(ttl) {}
   // The answer for `period` on the UTC day of `wall`, at steady time `now`: `make()` when the
-  // kept one is older than ttl, of another day, or forgotten. `make` may throw; nothing is kept then.
+  // kept one is older than ttl, of another day, or older than a forget(). `make` may throw;
+  // nothing is kept then.
   std::string get(Period period, int64_t wall, double now, const std::function<std::string()>& make);
-  void forget();
+  void forget();  // a game was stored
 
  private:
   struct Entry {
