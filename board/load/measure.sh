@@ -17,7 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-open_args=(--submit-rate 0 --name-rate 0 --read-rate 0 --queue 10000)
+open_args=(--submit-rate 0 --name-rate 0 --read-rate 0 --queue 10000 ${BOARD_ARGS:-})
 level13=$ROOT/tests/replays/level_13.vrp
 
 fresh_db() {
