@@ -44,6 +44,8 @@ ConfigOutcome parse_config(int argc, const char* const* argv, Config& c, std::st
   app.add_option("--db", c.db,
                  "the database: postgresql://USER@HOST:PORT/NAME, sqlite:PATH or a file (default " +
                      default_database() + ")");
+  app.add_option("--site", c.site, "a folder to serve at / beside the API, such as the page's build/web/site")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--cors-origin", c.cors_origins, "an origin whose pages may call the board (repeatable)");
   app.add_option("--workers", c.workers, "threads that play replays (0: one per processor)")->capture_default_str();
   app.add_option("--queue", c.queue, "replays that may wait for a worker; more are answered 503")

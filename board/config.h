@@ -12,6 +12,7 @@ struct Config {
   std::string host = "127.0.0.1";
   int port = 8790;
   std::string db;  // empty: default_database()
+  std::string site;  // a folder served at / beside the API (the page's build/web/site), or none
   std::vector<std::string> cors_origins;  // exact origins ("https://example.org") answered with CORS headers
   size_t workers = 0;  // 0: one per processor
   size_t queue = 64;

@@ -292,6 +292,7 @@ void configure_server(httplib::Server& server, Board& board) {
     }
     refuse(res, 500, "the server failed");
   });
+  if (!c.site.empty()) server.set_mount_point("/", c.site);
   server.Options(R"(/api/.*)", [](const Request&, Response& res) {
     if (res.has_header("Access-Control-Allow-Origin")) {
       res.set_header("Access-Control-Allow-Methods", "GET, POST");
