@@ -5,7 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -354,6 +359,54 @@ TEST(BoardServer, GarbageInsteadOfHttpIsAnsweredAndForgotten) {
     EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 4", 0) == 0) << answer.substr(0, 100);
   }
   EXPECT_EQ(f.client().Get("/api/board")->status, 200) << "still serving";
+}
+
+struct GameRun {
+  int status;
+  std::string out;  // standard output and error
+};
+
+// The game program, with arguments made only of the test's own paths and numbers.
+GameRun run_game(const TempDir& dir, const std::string& args) {
+  const std::string out = (dir.path / "out.txt").string();
+  const int raw = std::system((std::string(VORMIX_GAME_BINARY) + " " + args + " >" + out + " 2>&1").c_str());
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text.str()};
+}
+
+TEST(BoardServer, TheGameProgramSendsARecordedGameWithSubmit) {
+  Fixture f;
+  TempDir dir;
+  const std::string board = " --board http://127.0.0.1:" + std::to_string(f.port);
+  const std::string golden_file = std::string(VORMIX_TEST_DATA) + "/replays/one_player.vrp";
+  write_text(dir.path / "forged.vrp", with_line(golden("one_player.vrp"), "final", "final 18328 00000000deadbeef"));
+  write_text(dir.path / "junk.vrp", "not a replay\n");
+  struct Case {
+    std::string args;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"--submit " + golden_file + board + " --name Jon", 0, "on the board as game 1: 1509 points, level 4"},
+      {"--submit " + golden_file + board + "/", 0, "already on the board as game 1"},
+      {"--submit " + (dir.path / "forged.vrp").string() + board, 1, "does not play back"},
+      {"--submit " + (dir.path / "junk.vrp").string() + board, 2, "not a replay"},
+      {"--submit " + golden_file + board + " --name ''", 1, "the name is empty"},
+      {"--submit " + golden_file + " --board ftp://127.0.0.1", 2, "http://HOST:PORT"},
+      {"--submit " + golden_file + " --board http://127.0.0.1:1", 1, "could not be reached"},
+      {"--submit " + golden_file, 2, "--submit needs --board"},
+      {board, 2, "--board is for --submit"},
+  };
+  for (const Case& c : cases) {
+    const GameRun r = run_game(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+  EXPECT_EQ(f.store->count(), 1);
+  EXPECT_EQ(f.store->game(1)->name, "Jon");
 }
 
 }  // namespace

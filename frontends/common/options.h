@@ -30,6 +30,10 @@ struct Options {
   std::string record;  // write a replay of the run here
   std::string play;    // replay this recording instead of seed, keys, end and arguments
   bool stats = false;  // headless: print the throughput at the end
+  // Sending a recorded game to a board server instead of running.
+  std::string submit;  // the replay
+  std::string board;   // the board's address, http://HOST:PORT or https://...
+  std::string name = "PLAYER";
   // The desktop window.
   int scale = 0;  // window size in multiples of the picture; 0: as large as fits the display
   bool fullscreen = false;

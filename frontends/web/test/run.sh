@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser build (and the native program and sound check the page is compared with,
-# when none is given), then drives the page in headless Chromium.
+# Builds the browser build (and the native program and sound check the page is compared with, and
+# the board server it talks to, when none is given), then drives the page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
