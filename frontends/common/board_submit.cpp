@@ -32,13 +32,16 @@ int submit_to_board(const std::string& path, const std::string& address, const s
     return 1;
   }
   const nlohmann::json body = nlohmann::json::parse(r->body, nullptr, false);
+  auto has = [&](const char* key, bool number) {
+    return body.is_object() && body.contains(key) && (number ? body[key].is_number() : body[key].is_string());
+  };
   if (r->status != 200 && r->status != 201) {
-    const std::string reason = body.is_object() && body["error"].is_string() ? body["error"].get<std::string>()
+    const std::string reason = has("error", false) ? body["error"].get<std::string>()
                                                                               : "status " + std::to_string(r->status);
     message = "the board did not take the game: " + reason;
     return 1;
   }
-  if (!body.is_object() || !body["id"].is_number() || !body["score"].is_number()) {
+  if (!has("id", true) || !has("score", true)) {
     message = "the board's answer was not understood";
     return 1;
   }
