@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
 
@@ -26,10 +27,6 @@ namespace fs = std::filesystem;
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base = fs::temp_directory_path() /
-           ("vormix-dos-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base);
     root = base / "drive_c";
     fs::create_directories(root / "GAMES" / "ARCADE");
     fs::create_directories(root / "DIR.X");
@@ -40,7 +37,6 @@ class DosFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     dos_close_all(dos);
-    fs::remove_all(base);
   }
   static void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   static std::string contents(const fs::path& p) {
@@ -65,7 +61,9 @@ class DosFilesTest : public ::testing::Test {
     return true;
   }
 
-  fs::path base, root;
+  const testing::ScratchDir scratch{"dos"};
+  const fs::path base = scratch.path;
+  fs::path root;
   DosFiles dos;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
 #include "platform/machine.h"
@@ -30,13 +31,8 @@ TEST(Driver, OnlyTheFirstArgumentCountsAndOnlyExactly) {
 class WholeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-drv-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     frontend::attach_dos_directory(p->machine.dos, dir.string());
   }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << frontend::fresh_program_file(score);
   }
@@ -46,7 +42,8 @@ class WholeProgram : public ::testing::Test {
     return s;
   }
   std::unique_ptr<Program> p = testing::make_program();
-  fs::path dir;
+  const testing::ScratchDir scratch{"driver"};
+  const fs::path dir = scratch.path;
 };
 
 TEST_F(WholeProgram, MissingProgramFileShowsOnlyTheNotFoundLine) {

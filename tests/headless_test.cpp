@@ -1,50 +1,25 @@
 // The vormix program run headless, as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = vormix::testing::Outcome;
 
-Result run(const std::string& args) {
-  const std::string err_file = fs::temp_directory_path() / ("vormix-err-" + std::to_string(getpid()));
-  const std::string command = std::string(VORMIX_BINARY) + " " + args + " 2>" + err_file;
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(err_file);
-  r.err.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(err_file);
-  return r;
-}
+Result run(const std::string& args) { return vormix::testing::run_program_line(args); }
 
 class Headless : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-run-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << vormix::frontend::fresh_program_file(score);
   }
@@ -53,7 +28,8 @@ class Headless : public ::testing::Test {
     std::ifstream in(dir / name);
     return nlohmann::json::parse(in);
   }
-  fs::path dir;
+  const vormix::testing::ScratchDir scratch{"headless"};
+  const fs::path dir = scratch.path;
 };
 
 TEST_F(Headless, MissingProgramFilePrintsTheNotFoundLineOnTheSecondRow) {
@@ -129,9 +105,8 @@ TEST_F(Headless, BadOptionsExitWithStatusTwoAndOneLine) {
 }
 
 TEST_F(Headless, FirstRunCreatesTheDataDirectoryWithAFreshProgramFile) {
-  const std::string env = "XDG_DATA_HOME=" + dir.string() + " ";
-  const std::string command = env + VORMIX_BINARY + " --headless --seed 1 --keys 10:q >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(vormix::testing::run_program_line("--headless --seed 1 --keys 10:q", {"XDG_DATA_HOME=" + dir.string()}).status,
+            0);
   const fs::path file = dir / "vormix-man" / "VORMIX.EXE";
   ASSERT_TRUE(fs::is_regular_file(file));
   std::ifstream in(file, std::ios::binary);
@@ -163,6 +138,34 @@ TEST_F(Headless, TitleAfterATwoPlayerGameShowsBothScores) {
   EXPECT_EQ(state["phase"], "title");
   EXPECT_EQ(state["player_records"][0]["score"], 2);
   EXPECT_EQ(state["player_records"][1]["score"], 9);
+}
+
+// A replay far longer than any test waits for: only the player's stop ends it.
+constexpr const char* ENDLESS_REPLAY =
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n";
+
+TEST_F(Headless, AReplayStoppedByASignalSaysWhereItStoppedWithAStatusOfItsOwn) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Read from a pipe: once the program has opened it, it stops cleanly at a signal.
+    const fs::path fifo = dir / ("replay-" + std::to_string(signal));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    vormix::testing::Child c = vormix::testing::spawn_program(
+        {"--headless", "--play", fifo.string()}, {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
+    ASSERT_GT(c.pid, 0);
+    {
+      std::ofstream(fifo) << ENDLESS_REPLAY;
+    }
+    kill(c.pid, signal);
+    const vormix::testing::Outcome o = vormix::testing::finish_program(c);
+    EXPECT_FALSE(o.hung) << signal;
+    EXPECT_EQ(o.status, 4) << signal << ": " << o.err;
+    const std::string says = "vormix: replay " + fifo.string() + " stopped at retrace ";
+    EXPECT_EQ(o.err.rfind(says, 0), 0u) << signal << ": " << o.err;
+    EXPECT_NE(o.err.find(" of 1000000000\n"), std::string::npos) << signal << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << signal << ": " << o.err;
+    EXPECT_EQ(o.err.find("does not match"), std::string::npos) << signal << ": " << o.err;
+    EXPECT_NE(o.out.find("THANK YOU FOR PLAYING"), std::string::npos) << signal << ": a clean end";
+  }
 }
 
 }  // namespace

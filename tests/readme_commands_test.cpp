@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,17 +131,23 @@ TEST(ReadmeCommands, EachIsRunHereOrByCiOrSaysWhyNot) {
 TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
   const std::vector<std::string> commands = readme_commands();
   ASSERT_NE(std::find(commands.begin(), commands.end(), HEADLESS_EXAMPLE), commands.end());
-  const fs::path dir = fs::temp_directory_path() / ("vormix-readme-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vormix::testing::ScratchDir scratch("readme");
+  const fs::path& dir = scratch.path;
   std::string command = HEADLESS_EXAMPLE;
   command.replace(0, std::string("build/release/vormix").size(), VORMIX_BINARY);
-  const auto run = [&](const std::string& c) {
-    const std::string shell = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() + "/data' XDG_CONFIG_HOME='" +
-                              dir.string() + "/config' timeout 120 " + c + " > out.txt 2> err.txt";
-    return std::system(shell.c_str());
+  // As a shell runs the line, in a folder and with user data and settings folders of its own.
+  const auto run = [&](const std::string& line) {
+    vormix::testing::Launch l;
+    l.argv = {"/bin/sh", "-c", line};
+    l.env = {"XDG_DATA_HOME=" + (dir / "data").string(), "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    l.dir = dir;
+    l.out = dir / "out.txt";
+    l.err = dir / "err.txt";
+    const vormix::testing::Outcome o = vormix::testing::run_child(l, std::chrono::minutes(2));
+    EXPECT_FALSE(o.hung) << "it must end by itself";
+    return o.status;
   };
-  ASSERT_EQ(run(command), 0) << "it must end by itself; stderr: " << read_text(dir / "err.txt");
+  ASSERT_EQ(run(command), 0) << read_text(dir / "err.txt");
   EXPECT_EQ(read_text(dir / "err.txt"), "");
   // The closing notice, naming the directory that keeps the score.
   const std::string out = read_text(dir / "out.txt");
@@ -173,7 +181,6 @@ TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
   EXPECT_EQ(state["phase"], "game");
   EXPECT_EQ(state["actors"][4]["heading"].get<int>(), 3);
   EXPECT_GT(state["score"].get<int>(), 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "headless/headless_host.h"
 #include "common/replay.h"
 #include "common/replay_run.h"
+#include "common/run.h"
 #include "state_hash.h"
 
 namespace {
@@ -174,7 +176,8 @@ TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
 }
 
 TEST(ReplayFormat, FileErrorsNameTheFile) {
-  const fs::path path = fs::temp_directory_path() / ("vormix-replay-" + std::to_string(getpid()));
+  const vormix::testing::ScratchDir scratch("replay-format");
+  const fs::path path = scratch / "r.vrp";
   Replay r;
   std::string error;
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
@@ -246,37 +249,33 @@ namespace {
 class ReplayRun_ : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-replay-test-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     put_program_file(10);
   }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << fresh_program_file(score);
   }
   std::string path(const char* name) const { return (dir / name).string(); }
 
-  // A whole run with `host` feeding input; returns the exit status replay_finish gives.
+  // A whole run, as the program runs it, with `host` feeding input; returns the exit status.
   // `power_on`, when given, sets the machine up as a frontend does before the run starts.
-  int run(Options options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr,
+  int run(const Options& options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr,
           const std::function<void(platform::Machine&)>& power_on = {}) {
-    ReplayRun replay;
-    Session s;
-    std::string message;
-    int status = 0;
-    if (!replay_prepare(replay, options, message)) return 2;
-    if (!open_session(s, options, message, status)) return status;
-    if (power_on) power_on(s.program->machine);
-    queue_script(s, options);
-    s.program->machine.host = replay_start(replay, s, options, host, message);
-    if (s.program->machine.host == nullptr) return 2;
-    run_session(s, options);
-    if (hash) *hash = state_hash(*s.program);
-    status = replay_finish(replay, s, options, message);
-    if (error) *error = message;
-    return status;
+    frontend::Run r;
+    r.options = options;
+    RunHooks hooks = desktop_hooks();
+    hooks.signals_stop = false;
+    hooks.open = [&](frontend::Run& opened, int&) -> platform::Host* {
+      if (power_on) power_on(opened.session.program->machine);
+      return &host;
+    };
+    hooks.ran = [&](frontend::Run& done, double) {
+      if (hash) *hash = state_hash(*done.session.program);
+    };
+    hooks.final_text = [](const Session&) {};
+    hooks.tell = [&](const std::string& line) {
+      if (error) *error = line;
+    };
+    return frontend::run(r, hooks);
   }
 
   // A headless recording into `name` of the DOS directory.
@@ -304,7 +303,8 @@ class ReplayRun_ : public ::testing::Test {
     return run(o, headless, nullptr, &error);
   }
 
-  fs::path dir;
+  const vormix::testing::ScratchDir scratch{"replay-run"};
+  const fs::path dir = scratch.path;
 };
 
 // Keys and the end of the run arrive while the machine runs, as from a window.
@@ -445,33 +445,19 @@ TEST_F(ReplayRun_, AReplayThatEndsInAnotherStateFailsWithStatusThree) {
 }
 
 // The program itself, its exit status and what it printed.
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using vormix::testing::Outcome;
 
-Outcome vormix_run(const std::string& args, const fs::path& dir) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  const std::string command =
-      std::string(VORMIX_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string();
-  const int status = std::system(command.c_str());
-  Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream o_in(out), e_in(err);
-  o.out.assign(std::istreambuf_iterator<char>(o_in), {});
-  o.err.assign(std::istreambuf_iterator<char>(e_in), {});
-  return o;
-}
+Outcome vormix_run(const std::string& args) { return vormix::testing::run_program_line(args); }
 
 TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
   const std::string vrp = path("cli.vrp");
   const Outcome rec = vormix_run("--headless --dir " + dir.string() + " --seed 11 --keys 90:1,300:left --frames 700 "
-                                 "--record " + vrp + " --stats", dir);
+                                 "--record " + vrp + " --stats");
   ASSERT_EQ(rec.status, 0) << rec.err;
   EXPECT_TRUE(rec.err.find("vormix: 700 display periods in ") == 0 && rec.err.find(" display periods/s\n") != std::string::npos)
       << rec.err;
 
-  const Outcome play = vormix_run("--headless --play " + vrp, dir);
+  const Outcome play = vormix_run("--headless --play " + vrp);
   EXPECT_EQ(play.status, 0) << play.err;
   // The same closing notice, but for where the best score went: a replay keeps none.
   const size_t kept = rec.out.find("   Your best score is kept in VORMIX.EXE in");
@@ -500,7 +486,7 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
       {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2, "cannot write"},
   };
   for (const Case& c : cases) {
-    const Outcome o = vormix_run("--headless " + c.args, dir);
+    const Outcome o = vormix_run("--headless " + c.args);
     EXPECT_EQ(o.status, c.status) << c.what;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << c.what << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.what << ": " << o.err;
@@ -514,7 +500,7 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
   }
   text.replace(text.rfind(' ') + 1, 1, text[text.rfind(' ') + 1] == '0' ? "1" : "0");
   std::ofstream(path("tampered.vrp")) << text;
-  const Outcome o = vormix_run("--headless --play " + path("tampered.vrp"), dir);
+  const Outcome o = vormix_run("--headless --play " + path("tampered.vrp"));
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.err.rfind("vormix: replay " + path("tampered.vrp") + " does not match: ", 0), 0u) << o.err;
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;

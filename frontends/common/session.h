@@ -17,19 +17,25 @@ struct Session {
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
   bool output_failed = false;  // a screenshot or state dump asked for could not be written
+  bool stopped = false;  // the player ended the run (a closed window, a signal, the page's stop)
 };
 
 // Checks the options that touch the host (the DOS directory) and prepares the program. On
-// failure returns false with one line in `error` and the exit status in `status`.
+// failure returns false with one line in `error` and the exit status in `status`; on success
+// `error` may hold a warning to tell (the scores cannot be kept).
 bool open_session(Session& s, const Options& options, std::string& error, int& status);
 // Queues the scripted keys and the --frames end into the machine.
 void queue_script(Session& s, const Options& options);
-// The screenshot and the state of the moment the run ends; only the first call counts.
-void capture_end(Session& s, const Options& options);
-// Runs the program to its end, then writes the state dump: that moment's state and the word the
-// game saved as it shut down. The machine's host must be set.
-void run_session(Session& s, const Options& options);
 // The text screen left behind, for standard output.
 std::string final_text(const Session& s, bool ansi);
+
+// The outputs the desktop program writes (session_outputs.cpp; the page has none):
+// The screenshot and the state of the moment the run ends; only the first call counts.
+void capture_end(Session& s, const Options& options);
+// After the run: capture_end, then the state dump: that moment's state and the word the game
+// saved as it shut down.
+void write_end_outputs(Session& s, const Options& options);
+// Runs the program to its end, then write_end_outputs. The machine's host must be set.
+void run_session(Session& s, const Options& options);
 
 }  // namespace vormix::frontend

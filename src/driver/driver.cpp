@@ -211,6 +211,15 @@ void print_closing_notice(Program& p) {
   platform::text_puts(con, "\n\r");
 }
 
+extern "C" bool vormix_run_cycle(Program* p) {
+  try {
+    run_cycle(*p);
+    return true;
+  } catch (const platform::MachineHalt&) {
+    return false;
+  }
+}
+
 void run_program(Program& p, const std::vector<std::string>& dos_args, uint16_t seed) {
   p.shell.joystick_option = parse_joystick_option(dos_args);
   seed_random(p, seed);
@@ -219,11 +228,7 @@ void run_program(Program& p, const std::vector<std::string>& dos_args, uint16_t 
     shut_down(p, false);
     return;
   }
-  try {
-    run_cycle(p);
-  } catch (const platform::MachineHalt&) {
-    finish_interrupted_game(p);
-  }
+  if (!vormix_run_cycle(&p)) finish_interrupted_game(p);
   shut_down(p, true);
 }
 
