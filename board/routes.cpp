@@ -164,18 +164,21 @@ void post_game(Board& board, const Request& req, Response& res, const httplib::C
     if (stored.created) board.cache.forget();
   } catch (const StoreUnavailable& e) {
     board.log("store: " + printable(e.what()));
-    return refuse_retry(res, 503, "the database is unavailable; the game was not stored", 5);
+    // Perhaps committed, perhaps not: sent again, the game is stored once either way.
+    return refuse_retry(res, 503, "the database is unavailable; send the game again", 5);
   }
   board.log(req.remote_addr + " game " + std::to_string(stored.id) + (stored.created ? " stored" : " already stored") +
             ": score " + std::to_string(g.score) + ", level " + std::to_string(g.level));
-  const std::optional<GameRow> entry = [&]() -> std::optional<GameRow> {
+  // The entry as stored (a game sent before keeps its first name and date), else as measured now.
+  const GameRow entry = [&] {
     try {
-      return board.store.game(stored.id);
+      if (std::optional<GameRow> kept = board.store.game(stored.id)) return *kept;
     } catch (const StoreUnavailable&) {
-      return std::nullopt;
     }
+    return GameRow{stored.id, row.name, row.score, row.level, row.players, row.periods, row.seed, row.final_hash,
+                   row.submitted_at};
   }();
-  nlohmann::json body = entry ? entry_json(*entry) : nlohmann::json{{"id", stored.id}};
+  nlohmann::json body = entry_json(entry);
   body["created"] = stored.created;
   send_json(res, stored.created ? 201 : 200, body);
 }
