@@ -67,6 +67,21 @@ class DosFilesTest : public ::testing::Test {
   DosFiles dos;
 };
 
+// A host file that fails every read (a stream open only for writing): DOS reports the error
+// (carry set) and no count.
+TEST_F(DosFilesTest, AHostReadErrorIsAFailedRead) {
+  dos.open_host = [](void*, const std::string& dir, const std::vector<std::string>& names, bool) -> std::FILE* {
+    return std::fopen((dir + "/" + names.back()).c_str(), "ab");
+  };
+  uint16_t h = 0;
+  ASSERT_TRUE(dos_open(dos, "VORMIX.EXE", 0, h));
+  char buffer[2] = {'x', 'y'};
+  uint16_t done = 77;
+  EXPECT_FALSE(dos_read(dos, h, buffer, 2, done));
+  EXPECT_EQ(done, 77) << "no count given";
+  EXPECT_TRUE(dos_close(dos, h));
+}
+
 TEST_F(DosFilesTest, ReadsTheLastTwoBytesAsTheHighScoreStoreDoes) {
   uint16_t h = 0;
   ASSERT_TRUE(dos_open(dos, "C:\\VORMIX.EXE", 0, h));

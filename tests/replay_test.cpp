@@ -75,6 +75,32 @@ TEST(ReplayFormat, WritesOneReadableLinePerItem) {
             "final 1500 0123456789abcdef\n");
 }
 
+TEST(ReplayFormat, ChecksMakeItVersion2EachBeforeTheEventsPastItsPeriod) {
+  Replay r = sample();
+  r.checks = {{300, 0xaa}, {600, 0xbb}, {1500, 0xcc}};
+  EXPECT_EQ(format_replay(r),
+            "VORMIX-REPLAY 2\n"
+            "seed 65535\n"
+            "arg jon\n"
+            "arg two words\n"
+            "arg \n"
+            "start 2\n"
+            "high-score -123\n"
+            "key 120 02 31\n"
+            "stick 130 310 65535\n"
+            "key 130 48 00\n"
+            "check 300 00000000000000aa\n"
+            "break 400+7\n"
+            "check 600 00000000000000bb\n"
+            "end 1500\n"
+            "check 1500 00000000000000cc\n"
+            "final 1500 0123456789abcdef\n");
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(parse_replay(format_replay(r), back, error)) << error;
+  EXPECT_EQ(back, r);
+}
+
 TEST(ReplayFormat, ReadsBackWhatItWrites) {
   Replay in = sample();
   std::string error;
@@ -138,12 +164,21 @@ struct Refusal {
 
 const std::string HEAD = "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\n";
 const std::string FINAL = "final 100 0000000000000001\n";
+const std::string V2 = "VORMIX-REPLAY 2\nseed 1\nhigh-score 10\n";
 
 TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
   const Refusal cases[] = {
       {"empty file", "", "line 1: not a replay"},
       {"other file", "\x89PNG\r\n", "line 1: not a replay"},
-      {"other version", "VORMIX-REPLAY 2\nseed 1\n", "line 1: replay version 2 is not supported"},
+      {"other version", "VORMIX-REPLAY 3\nseed 1\n", "line 1: replay version 3 is not supported"},
+      {"version 0", "VORMIX-REPLAY 0\nseed 1\n", "line 1: replay version 0 is not supported"},
+      {"check in version 1", HEAD + "check 300 0000000000000001\n", "line 4: \"check\" needs replay version 2"},
+      {"check off its period", V2 + "check 301 0000000000000001\n", "line 4: \"check\" takes a retrace, a multiple of 300"},
+      {"check at 0", V2 + "check 0 0000000000000001\n", "line 4: \"check\" takes a retrace"},
+      {"check short hash", V2 + "check 300 01\n", "line 4: \"check\" takes"},
+      {"checks out of order", V2 + "check 600 0000000000000001\ncheck 300 0000000000000001\n",
+       "line 5: checks out of order"},
+      {"check after the end", V2 + "check 300 0000000000000001\n" + FINAL, "line 5: a check after the final retrace"},
       {"cut short", HEAD + "key 5 1c 0d\n", "no \"final\": the replay is cut short"},
       {"no seed", "VORMIX-REPLAY 1\nhigh-score 10\n" + FINAL, "no \"seed\""},
       {"no high score", "VORMIX-REPLAY 1\nseed 1\n" + FINAL, "no \"high-score\""},
@@ -181,7 +216,7 @@ TEST(ReplayFormat, FileErrorsNameTheFile) {
   Replay r;
   std::string error;
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
-  EXPECT_EQ(error, path.string() + ": cannot read");
+  EXPECT_EQ(error, path.string() + ": No such file or directory");
   std::ofstream(path) << "VORMIX-REPLAY 9\n";
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
   EXPECT_EQ(error.rfind(path.string() + ": line 1: replay version 9", 0), 0u) << error;
@@ -473,17 +508,18 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
     std::string says;
   };
   std::ofstream(path("bad.vrp")) << "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\nkey 5 1c\n";
-  std::ofstream(path("v2.vrp")) << "VORMIX-REPLAY 2\n";
+  std::ofstream(path("v3.vrp")) << "VORMIX-REPLAY 3\n";
   const Case cases[] = {
       {"malformed", "--play " + path("bad.vrp"), 2, path("bad.vrp") + ": line 4: \"key\" takes 3 values"},
-      {"other version", "--play " + path("v2.vrp"), 2, "replay version 2 is not supported"},
-      {"missing", "--play " + path("none.vrp"), 2, "cannot read"},
+      {"other version", "--play " + path("v3.vrp"), 2, "replay version 3 is not supported"},
+      {"missing", "--play " + path("none.vrp"), 2, "none.vrp: No such file or directory"},
       {"with a seed", "--play " + vrp + " --seed 3", 2, "--seed cannot be given with it"},
       {"with keys", "--play " + vrp + " --keys 5:q", 2, "--keys cannot be given with it"},
       {"with frames", "--play " + vrp + " --frames 5", 2, "--frames cannot be given with it"},
       {"with a directory", "--play " + vrp + " --dir " + dir.string(), 2, "--dir cannot be given with it"},
       {"with DOS arguments", "--play " + vrp + " jon", 2, "DOS arguments cannot be given with it"},
-      {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2, "cannot write"},
+      {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2,
+       "dir.vrp: No such file or directory"},
   };
   for (const Case& c : cases) {
     const Outcome o = vormix_run("--headless " + c.args);

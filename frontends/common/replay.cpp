@@ -3,9 +3,8 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 
-#include "common/os.h"
+#include "common/named_file.h"
 
 namespace vormix::frontend {
 namespace {
@@ -13,8 +12,7 @@ namespace {
 using Kind = platform::InputEvent::Kind;
 
 constexpr std::string_view MAGIC = "VORMIX-REPLAY";
-// Keeps every stamp's cycle count well within 64 bits (about 530 years of display periods).
-constexpr uint64_t MAX_RETRACE = 1'000'000'000'000ull;
+constexpr uint64_t MAX_RETRACE = REPLAY_MAX_RETRACE;
 
 std::string stamp_text(uint64_t stamp) {
   const uint64_t k = platform::retraces_at(stamp);
@@ -76,10 +74,18 @@ struct ReplayParser {
   std::string& error;
   int line_number = 0;
   bool seen_seed = false, seen_start = false, seen_high_score = false, seen_final = false;
+  int version = 0;
 
   bool fail(const std::string& what) {
-    error = "line " + std::to_string(line_number) + ": " + what;
+    error = "line " + std::to_string(line_number) + ": " + shown(what);
     return false;
+  }
+
+  // Said of a retrace number past what a replay may hold.
+  static std::string beyond(std::string_view word) {
+    uint64_t k = 0;
+    if (!number(word.substr(0, word.find('+')), k) || k <= MAX_RETRACE) return "";
+    return ": a replay ends by retrace " + std::to_string(MAX_RETRACE) + " (a week of display periods)";
   }
 
   bool event(Kind kind, const std::vector<std::string_view>& w) {
@@ -88,7 +94,7 @@ struct ReplayParser {
                                         (fields == 2 ? " value" : " values"));
     ReplayEvent e;
     e.kind = kind;
-    if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"");
+    if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"" + beyond(w[1]));
     if (kind == Kind::key) {
       if (w[2].size() != 2 || w[3].size() != 2 || !number(w[2], e.key.scan, 16) || !number(w[3], e.key.ch, 16))
         return fail("a key is a scan code and a character, two hex digits each");
@@ -109,6 +115,17 @@ struct ReplayParser {
     if (name == "stick") return event(Kind::stick, w);
     if (name == "break") return event(Kind::brk, w);
     if (name == "end") return event(Kind::end, w);
+    if (name == "check") {
+      if (version < 2) return fail("\"check\" needs replay version 2");
+      ReplayCheck c;
+      if (w.size() != 3 || !number(w[1], c.retrace) || c.retrace > MAX_RETRACE || c.retrace == 0 ||
+          c.retrace % CHECK_PERIOD != 0 || w[2].size() != 16 || !number(w[2], c.hash, 16))
+        return fail("\"check\" takes a retrace, a multiple of " + std::to_string(CHECK_PERIOD) +
+                    ", and a 16-digit hex state hash");
+      if (!r.checks.empty() && c.retrace <= r.checks.back().retrace) return fail("checks out of order");
+      r.checks.push_back(c);
+      return true;
+    }
     if (name == "arg") {
       // The argument is the rest of the line after one space, kept exactly.
       const size_t at = line.find("arg") + 3;
@@ -158,11 +175,13 @@ struct ReplayParser {
     }
     if (name == "final") {
       seen_final = true;
-      if (w.size() != 3 || !number(w[1], r.final_retrace) || r.final_retrace > MAX_RETRACE || w[2].size() != 16 ||
-          !number(w[2], r.final_hash, 16))
+      if (w.size() == 3 && number(w[1], r.final_retrace) && r.final_retrace > MAX_RETRACE)
+        return fail("\"final\" at retrace " + std::string(w[1]) + beyond(w[1]));
+      if (w.size() != 3 || !number(w[1], r.final_retrace) || w[2].size() != 16 || !number(w[2], r.final_hash, 16))
         return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
       if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)
         return fail("an event after the final retrace");
+      if (!r.checks.empty() && r.checks.back().retrace > r.final_retrace) return fail("a check after the final retrace");
       return true;
     }
     return fail("unknown item \"" + std::string(name) + "\"");
@@ -172,8 +191,7 @@ struct ReplayParser {
     const std::vector<std::string_view> w = words_of(line);
     if (w.size() != 2 || w[0] != MAGIC)
       return fail("not a replay (it should start \"VORMIX-REPLAY " + std::to_string(REPLAY_VERSION) + "\")");
-    int version = 0;
-    if (!number(w[1], version) || version != REPLAY_VERSION)
+    if (!number(w[1], version) || version < REPLAY_VERSION_WITHOUT_CHECKS || version > REPLAY_VERSION)
       return fail("replay version " + std::string(w[1]) + " is not supported (this program plays version " +
                   std::to_string(REPLAY_VERSION) + ")");
     return true;
@@ -187,14 +205,22 @@ std::string hash_text(uint64_t hash) {
 }
 
 std::string format_replay(const Replay& r) {
-  std::string out = std::string(MAGIC) + " " + std::to_string(REPLAY_VERSION) + "\n";
+  const int version = r.checks.empty() ? REPLAY_VERSION_WITHOUT_CHECKS : REPLAY_VERSION;
+  std::string out = std::string(MAGIC) + " " + std::to_string(version) + "\n";
   out += "seed " + std::to_string(r.seed) + "\n";
   for (const std::string& arg : r.dos_args) out += "arg " + arg + "\n";
   out += "start " + (r.start < 0 ? std::string("title") : std::to_string(r.start)) + "\n";
   out += "high-score " + (r.high_score ? std::to_string(*r.high_score) : std::string("none")) + "\n";
   if (r.start_stick)
     out += "stick-start " + std::to_string(r.start_stick->first) + " " + std::to_string(r.start_stick->second) + "\n";
+  // Each check before the first event past its period's start.
+  auto check = r.checks.begin();
+  const auto checks_until = [&](uint64_t stamp) {
+    for (; check != r.checks.end() && platform::retrace_start(check->retrace) < stamp; ++check)
+      out += "check " + std::to_string(check->retrace) + " " + hash_text(check->hash) + "\n";
+  };
   for (const ReplayEvent& e : r.events) {
+    checks_until(e.stamp);
     const std::string stamp = stamp_text(e.stamp);
     switch (e.kind) {
       case Kind::key: out += "key " + stamp + " " + hex_byte(e.key.scan) + " " + hex_byte(e.key.ch) + "\n"; break;
@@ -203,6 +229,7 @@ std::string format_replay(const Replay& r) {
       case Kind::end: out += "end " + stamp + "\n"; break;
     }
   }
+  checks_until(UINT64_MAX);
   out += "final " + std::to_string(r.final_retrace) + " " + hash_text(r.final_hash) + "\n";
   return out;
 }
@@ -271,11 +298,9 @@ bool parse_replay(std::string_view text, Replay& r, std::string& error) {
 }
 
 bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
-  std::FILE* in = host_fopen(path, "rb");
-  if (in == nullptr) {
-    error = path + ": cannot read";
-    return false;
-  }
+  FileId id;
+  std::FILE* in = open_named_input(path, id, error);
+  if (in == nullptr) return false;
   ReplayReader reader(r, error);
   char buffer[1 << 16];
   bool ok = true;
@@ -288,26 +313,19 @@ bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
   const bool unread = ok && std::ferror(in) != 0;
   std::fclose(in);
   if (unread) {
-    error = path + ": cannot read";
+    error = shown(path) + ": cannot read it";
     return false;
   }
   if (!ok || !reader.finish()) {
-    error = path + ": " + error;
+    error = shown(path) + ": " + error;
     return false;
   }
   return true;
 }
 
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error) {
-  std::ofstream out(host_path(path), std::ios::binary | std::ios::trunc);
-  const std::string text = format_replay(r);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    error = path + ": cannot write";
-    return false;
-  }
-  return true;
+  NamedOutput out;
+  return prepare_output(out, path, error) && write_output(out, format_replay(r), error);
 }
 
 }  // namespace vormix::frontend

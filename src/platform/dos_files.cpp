@@ -13,6 +13,13 @@ namespace {
 constexpr uint16_t FIRST_HANDLE = 5;  // 0..4 are the standard devices
 constexpr size_t MEMORY_DISK_BYTES = 1 << 20;
 
+void note_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count) {
+  ++dos.writes;
+  dos.written_digest = digest_word(dos.written_digest, handle, 2);
+  dos.written_digest = digest_word(dos.written_digest, count, 2);
+  dos.written_digest = digest_bytes(dos.written_digest, buffer, count);
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool dos_name_char(unsigned char c) {
@@ -70,7 +77,7 @@ std::FILE* open_on_host(const DosFiles& dos, const char* path, bool write) {
   if (dos.root.empty() || dos.open_host == nullptr || path == nullptr) return nullptr;
   const auto names = path_names(dos, path);
   if (!names || names->empty()) return nullptr;
-  return dos.open_host(dos.root, *names, write);
+  return dos.open_host(dos.host_drive, dos.root, *names, write);
 }
 
 bool names_memory_file(const DosFiles& dos, const char* path) {
@@ -198,7 +205,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     if (count != 0) std::memcpy(bytes.data() + at, buffer, count);
     at += count;
     done = count;
-    if (count != 0) ++dos.writes;
+    if (count != 0) note_write(dos, handle, buffer, count);
     return true;
   }
   std::FILE* f = file_of(dos, handle);
@@ -212,7 +219,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     return false;
   }
   done = static_cast<uint16_t>(n);
-  if (n != 0 && n == count) ++dos.writes;
+  if (n != 0 && n == count) note_write(dos, handle, buffer, count);
   return true;
 }
 
@@ -226,7 +233,7 @@ bool dos_close(DosFiles& dos, uint16_t handle) {
   if (f == nullptr) return false;
   dos.handles[handle - FIRST_HANDLE] = nullptr;
   dos.access[handle - FIRST_HANDLE] = 0;
-  return std::fclose(f) == 0;
+  return dos.close_host != nullptr ? dos.close_host(dos.host_drive, f) : std::fclose(f) == 0;
 }
 
 void dos_close_all(DosFiles& dos) {

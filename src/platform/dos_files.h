@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
+
 namespace vormix::platform {
 
 inline constexpr int DOS_MAX_HANDLES = 8;
@@ -23,11 +25,18 @@ struct MemoryFile {
 // host directory `root`, matching them without regard to letter case; for reading and writing
 // when `write` is set, else for reading. Null when there is none, when it is not a regular file,
 // when the path would leave `root`, or when `write` is asked of a file DOS would call read-only.
-using HostOpen = std::FILE* (*)(const std::string& root, const std::vector<std::string>& names, bool write);
+// `drive` is DosFiles::host_drive, the host's own state of the drive.
+using HostOpen = std::FILE* (*)(void* drive, const std::string& root, const std::vector<std::string>& names,
+                                bool write);
+// Closes a file that open_host gave, settling what the host keeps of its writes; false where DOS
+// would report the close failed.
+using HostClose = bool (*)(void* drive, std::FILE* file);
 
 struct DosFiles {
   std::string root;               // host directory that is C:\ ; empty: no drive at all
   HostOpen open_host = nullptr;   // null: no drive at all
+  HostClose close_host = nullptr;  // null: std::fclose
+  void* host_drive = nullptr;
   uint8_t current_drive = 2;      // 0 = A:, 2 = C:
   std::string current_directory;  // DOS form without drive and leading backslash; "" = root
   MemoryFile memory_file;
@@ -36,6 +45,9 @@ struct DosFiles {
   std::array<bool, DOS_MAX_HANDLES> in_memory{};       // the handle is on memory_file
   std::array<uint32_t, DOS_MAX_HANDLES> memory_position{};
   uint32_t writes = 0;  // writes that stored every byte asked: what the frontend tells of a run
+  // The handle, length and bytes of every write that stored every byte asked, on a host file or
+  // in memory alike.
+  uint64_t written_digest = DIGEST_START;
 };
 
 // Each returns false where DOS would set the carry flag. Paths are C:\NAME, \NAME or a bare
