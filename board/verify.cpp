@@ -14,9 +14,10 @@ namespace {
 
 using frontend::Replay;
 
-// Replay versions known to hold only games begun from the title as a player starts them; a
-// newer version may mark practice runs, and is refused until the board knows how to read it.
-constexpr std::string_view BOARD_HEADER = "VORMIX-REPLAY 1";
+// Replay versions known to hold only games begun from the title as a player starts them (version
+// 2 adds state checks along the way); a newer version may mark practice runs, and is refused until
+// the board knows how to read it.
+constexpr std::string_view BOARD_HEADERS[] = {"VORMIX-REPLAY 1", "VORMIX-REPLAY 2"};
 
 // Watches the run as it goes: the best score and level of any real game (the demonstration
 // game has no players).
@@ -43,7 +44,9 @@ bool header_known(std::string_view bytes) {
   std::string_view first = bytes.substr(0, end);
   if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
   while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.remove_suffix(1);
-  return first == BOARD_HEADER;
+  for (const std::string_view known : BOARD_HEADERS)
+    if (first == known) return true;
+  return false;
 }
 
 }  // namespace
@@ -52,7 +55,7 @@ VerifyOutcome verify_replay(std::string_view bytes, const VerifyLimits& limits) 
   if (bytes.empty()) return refuse("the replay is empty");
   if (bytes.size() > limits.max_bytes)
     return refuse("the replay is larger than " + std::to_string(limits.max_bytes >> 10) + " KiB");
-  if (!header_known(bytes)) return refuse("not a replay of a version the board accepts (\"" + std::string(BOARD_HEADER) + "\")");
+  if (!header_known(bytes)) return refuse("not a replay of a version the board accepts (VORMIX-REPLAY 1 or 2)");
   Replay r;
   std::string error;
   if (!frontend::parse_replay(bytes, r, error)) return refuse("malformed replay: " + error);

@@ -43,7 +43,8 @@ TEST(Verify, TheSameGameHasOneDigestWhateverItsCommentsAndLineEnds) {
   std::string crlf;
   for (const char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   const VerifyOutcome a = verify_replay(plain, {});
-  const VerifyOutcome b = verify_replay("VORMIX-REPLAY 1\n# sent again\n" + plain.substr(plain.find('\n') + 1), {});
+  const size_t header = plain.find('\n') + 1;
+  const VerifyOutcome b = verify_replay(plain.substr(0, header) + "# sent again\n" + plain.substr(header), {});
   const VerifyOutcome c = verify_replay(crlf, {});
   ASSERT_TRUE(a.ok && b.ok && c.ok) << b.reason << c.reason;
   EXPECT_EQ(a.game.digest, b.game.digest);
@@ -68,7 +69,7 @@ TEST(Verify, BadReplaysAreRefusedWithAOneLineReason) {
   const BadCase cases[] = {
       {"empty", "", "empty"},
       {"not a replay", "GIF89a\x01\x02", "not a replay of a version"},
-      {"a later version", "VORMIX-REPLAY 2\n" + game.substr(game.find('\n') + 1), "not a replay of a version"},
+      {"a later version", "VORMIX-REPLAY 3\n" + game.substr(game.find('\n') + 1), "not a replay of a version"},
       {"truncated", game.substr(0, game.find('\n', game.size() / 2) + 1), "cut short"},
       {"cut inside an event", game.substr(0, game.size() / 2), "malformed"},
       {"cut inside a line", game.substr(0, game.find("final") + 9), "final"},
@@ -80,7 +81,8 @@ TEST(Verify, BadReplaysAreRefusedWithAOneLineReason) {
       {"a forged best score at start", with_line(two, "high-score", "high-score 30000"), "does not play back"},
       {"started without the title", with_line(game, "start", "start 1"), "not begun from the title"},
       {"demonstration only", golden("attract_demo.vrp"), "no game was played"},
-      {"beyond the length limit", with_line(game, "final", "final 999999999 bfe2762ab151702f"), "longer than"},
+      {"beyond the board's length limit", with_line(game, "final", "final 2000000 bfe2762ab151702f"), "longer than"},
+      {"beyond any replay's length", with_line(game, "final", "final 999999999 bfe2762ab151702f"), "malformed"},
       {"binary zeros", std::string("VORMIX-REPLAY 1\n\0\0\0", 19), "malformed"},
   };
   for (const BadCase& c : cases) {
