@@ -30,10 +30,7 @@ done
 cp "$repo/README.md" "$stage/README.md"
 cp "$deps/share/licenses/libsdl2/copyright" "$stage/licences/SDL2.txt"
 cp "$deps/share/licenses/libpng1.6/copyright" "$stage/licences/libpng.txt"
-# inih, linked in when scripts/build_windows_deps.sh could build it.
-if [ -e "$deps/share/licenses/libinih/copyright" ]; then
-  cp "$deps/share/licenses/libinih/copyright" "$stage/licences/inih.txt"
-fi
+cp "$deps/share/licenses/libsimpleini/copyright" "$stage/licences/SimpleIni.txt"
 cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licences/zlib.txt"
 # The C++ runtime is linked in under the GCC Runtime Library Exception; the thread library
 # (winpthreads) and the MinGW-w64 start-up code carry their own notices.

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL_stdinc.h>
 
+#include "common/printable.h"
+
 namespace vormix::frontend {
 namespace {
 
@@ -105,14 +107,14 @@ std::string chord_name(const KeyChord& c) {
 
 KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string>& problems) {
   KeyBindings out;
-  const auto where = [&](const KeySetting& s) { return options.settings_path + ":" + std::to_string(s.line) + ": "; };
+  const auto where = [&](const KeySetting& s) { return printable(options.settings_path) + ":" + std::to_string(s.line) + ": "; };
   // The file's bindings first, in its order: a key it binds is taken from the default that had it.
   std::array<bool, ACTIONS.size()> from_file{};
   for (const KeySetting& s : options.key_settings) {
     size_t n = 0;
     while (n < ACTIONS.size() && s.action != ACTIONS[n].name) ++n;
     if (n == ACTIONS.size()) {
-      problems.push_back(where(s) + "no input \"" + s.action + "\" to bind in [keys]; ignored");
+      problems.push_back(where(s) + "no input \"" + printable(s.action) + "\" to bind in [keys]; ignored");
       continue;
     }
     if (from_file[n]) {  // said again further down: that line counts
@@ -122,13 +124,13 @@ KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string
     for (const std::string& item : split_items(s.keys)) {
       const auto chord = parse_chord(item);
       if (!chord) {
-        problems.push_back(where(s) + s.action + ": \"" + item + "\" names no key; that binding is ignored");
+        problems.push_back(where(s) + printable(s.action) + ": \"" + printable(item) + "\" names no key; that binding is ignored");
         continue;
       }
       bool taken = false;
       for (const KeyBinding& b : out.bindings)
         if (same_key(b.chord, *chord)) {
-          problems.push_back(where(s) + s.action + ": " + chord_name(*chord) + " is bound to " +
+          problems.push_back(where(s) + printable(s.action) + ": " + chord_name(*chord) + " is bound to " +
                              ACTIONS[static_cast<size_t>(b.action)].name + " already; that binding is ignored");
           taken = true;
           break;

@@ -810,6 +810,47 @@ TEST_F(WindowRun, FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose) 
   EXPECT_NE(after.find("volume = 80   ; as loud"), std::string::npos) << after;
 }
 
+// Settings changed in the window that are not written back: a read-only file is the player's
+// choice, said once, status 0; a file that must not be written is said, status 1. Either is left
+// exactly as it was.
+TEST_F(WindowRun, SettingsThatAreNotWrittenBackAreSaidOnceWithTheirStatus) {
+  struct Case {
+    const char* what;
+    std::string text;
+    fs::perms mode;
+    int status;
+    std::string err;  // "{file}" stands for the settings file
+  };
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const std::vector<Case> cases = {
+      {"read-only", "[window]\nvolume = 100\n", read_only, 0,
+       "vormix: {file} is read-only: the settings changed in the window are not written back\n"},
+      {"no settings file", "[window]\nvolume = 100\nroot:x:0:0:root:/root:/bin/bash\n",
+       fs::perms::owner_read | fs::perms::owner_write, 1,
+       "vormix: {file}:3: not a setting (key = value) nor a [section]; ignored\n"
+       "vormix: settings not kept: {file}: not all settings (line 3 is none), so it is left as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_settings(c.text);
+    fs::permissions(settings_file(), c.mode);
+    program = Child{};
+    start({});
+    const Window w = window();
+    ASSERT_NE(w, 0u);
+    focus(server->display, w);
+    pause_ms(500);
+    send_key(server->display, XK_F9);
+    pause_ms(300);
+    EXPECT_EQ(end_by_close(w), c.status);
+    std::string expected = c.err;
+    for (size_t at; (at = expected.find("{file}")) != std::string::npos;) expected.replace(at, 6, settings_file().string());
+    EXPECT_EQ(read_text(dir / "err.txt"), expected);
+    EXPECT_EQ(read_text(settings_file()), c.text);
+    fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST_F(WindowRun, AMalformedSettingsFileGivesOneLineAndTheGamePlays) {
   write_settings("[window]\nvolume = loud\n");
   start({});
