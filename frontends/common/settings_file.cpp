@@ -147,6 +147,10 @@ struct Loader {
       else bad(s, "a whole number from 0 to 100", std::to_string(options.volume));
     } else if (s.key == "mute") {
       flag(s, "--mute", options.mute);
+    } else if (s.key == "sound") {
+      if (given(options, "--sound")) return;
+      if (s.value == "clean" || s.value == "speaker") options.speaker_sound = s.value == "speaker";
+      else bad(s, "clean or speaker", options.speaker_sound ? "speaker" : "clean");
     } else if (s.key == "pause_on_focus_loss") {
       flag(s, "--no-pause-on-focus-loss", options.pause_on_focus_loss);
     } else {
@@ -265,6 +269,7 @@ std::string settings_text(const Options& o) {
   t += std::string("aspect = ") + (o.square_pixels ? "square" : "4:3") + "\n";
   t += "volume = " + std::to_string(o.volume) + "\n";
   t += std::string("mute = ") + yes_no(o.mute) + "\n";
+  t += std::string("sound = ") + (o.speaker_sound ? "speaker" : "clean") + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
   t += "\n[game]\n";
   t += o.dir ? "dir = " + *o.dir + "\n" : "dir =\n";

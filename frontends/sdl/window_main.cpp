@@ -144,6 +144,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   }
   // Opened muted too: the mute key may switch the sound on.
   const bool sound = audio_open(w.audio, options.mute ? 0 : options.volume, error);
+  if (options.speaker_sound) w.audio.cone = speaker_cone(SYNTH_RATE);
   gamepad_open(w.gamepad);
   quiet.restore();
   if (!notice.empty()) std::fprintf(stderr, "vormix: %s\n", notice.c_str());
