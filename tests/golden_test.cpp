@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "child_process.h"
 #include "headless/headless_host.h"
 #include "common/replay_run.h"
 #include "common/state_dump.h"
@@ -138,7 +139,8 @@ std::string read_text(const std::string& path) {
 // A golden game changed as `edit` says, written beside the build's own files.
 std::string edited(const std::string& name, const std::function<std::string(std::string)>& edit) {
   const std::string path = std::string(VORMIX_TEST_DATA) + "/replays/" + name + ".vrp";
-  const auto out = std::filesystem::temp_directory_path() / ("golden-" + name + "-" + std::to_string(::getpid()) + ".vrp");
+  static const vormix::testing::ScratchDir folder("golden-edited");
+  const auto out = folder / (name + ".vrp");
   std::ofstream(out, std::ios::binary) << edit(read_text(path));
   return out.string();
 }

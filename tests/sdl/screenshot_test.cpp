@@ -80,8 +80,8 @@ TEST(Screenshot, EachShotGetsTheNextFreeNameInTheDosDirectory) {
 // outside, a dangling link out, a directory. The directory is the one held when the run began,
 // even once its name leads elsewhere.
 TEST(Screenshot, NeverWritesThroughWhatHasTheName) {
-  const fs::path top = fs::temp_directory_path() / ("vormix-shot-links-" + std::to_string(::getpid()));
-  fs::remove_all(top);
+  const vormix::testing::ScratchDir scratch("shot-links");
+  const fs::path& top = scratch.path;
   fs::create_directories(top / "dos");
   fs::create_directories(top / "outside");
   std::ofstream(top / "outside" / "kept.png") << "outside";
@@ -117,7 +117,6 @@ TEST(Screenshot, NeverWritesThroughWhatHasTheName) {
   EXPECT_TRUE(fs::exists(top / "moved" / "SHOT0003.PNG"));
   EXPECT_FALSE(fs::exists(top / "outside" / "SHOT0003.PNG"));
   EXPECT_EQ(std::distance(fs::directory_iterator(top / "outside"), fs::directory_iterator()), 1);
-  fs::remove_all(top);
 }
 
 TEST(HeroIcon, TheHeroInYellowWithAnOutlineOnClearGround) {
