@@ -7,6 +7,9 @@
 #include "common/settings_file.h"
 #include "common/os.h"
 #include "headless/headless_host.h"
+#ifdef VORMIX_HAVE_BOARD_CLIENT
+#include "common/board_submit.h"
+#endif
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/key_bindings.h"
 #include "sdl/window_main.h"
@@ -31,6 +34,16 @@ int main(int argc, char** argv) {
       return 2;
     case ParseOutcome::run:
       break;
+  }
+  if (!options.submit.empty()) {
+#ifdef VORMIX_HAVE_BOARD_CLIENT
+    const int status = submit_to_board(options.submit, options.board, options.name, message);
+    std::fprintf(status == 0 ? stdout : stderr, "vormix: %s\n", message.c_str());
+    return status;
+#else
+    std::fputs("vormix: --submit: this build cannot send games (it was built without cpp-httplib)\n", stderr);
+    return 2;
+#endif
   }
   std::vector<std::string> problems;
   const bool settings_taken = load_settings(options, problems);

@@ -11,11 +11,13 @@ play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-de
 develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
          emscripten chromium nodejs python3 curl clang libclang-rt-14-dev
          libavformat-dev libavcodec-dev libavutil-dev ffmpeg)
+# The board server (board/) and its load measurements.
+board=(libcpp-httplib-dev libpqxx-dev libsqlite3-dev libssl-dev postgresql wrk)
 # Packaging it: the manual page, the Debian package and its checks.
 package=(help2man dpkg-dev file lintian desktop-file-utils appstream)
 case "${1:-}" in
   --play) packages=("${play[@]}") ;;
-  "") packages=("${play[@]}" "${develop[@]}" "${package[@]}") ;;
+  "") packages=("${play[@]}" "${develop[@]}" "${board[@]}" "${package[@]}") ;;
   *) echo "usage: scripts/deps.sh [--play]" >&2; exit 2 ;;
 esac
 # The page tests install playwright-core with npm, which some Node.js packages bring along.

@@ -98,6 +98,10 @@ struct Unrun {
 };
 const std::vector<Unrun> NOT_RUN = {
     {"tests/replays/rerecord.sh", "rewrites the golden replays"},
+    {"build/release-tests/board/vormix-board", "serves until stopped; board/tests/board_program_test starts it"},
+    {"build/release-tests/board/vormix-board --db postgresql://board@127.0.0.1:5432/board --listen 127.0.0.1:8791",
+     "needs a PostgreSQL of the reader's; board/tests/board_store_postgres_test starts one of its own"},
+    {"board/load/measure.sh sqlite && board/load/faults.sh", "minutes of load and faults, figures not checks"},
     {"cmake --preset bench && cmake --build --preset bench && build/bench/bench/vormix_bench",
      "minutes of measuring, not a check"},
     {"cmake -S . -B build/soak-release -DCMAKE_BUILD_TYPE=Release -DVORMIX_SDL=OFF -DVORMIX_TESTS=OFF",

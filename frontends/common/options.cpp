@@ -106,6 +106,10 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->type_name("FILE");
   app.add_flag("--print-config", options.print_config,
                "print the settings in force (command line, settings file, defaults) in the file's format and exit");
+  app.add_option("--submit", options.submit, "send a recorded game (a replay) to the board named by --board, and exit");
+  app.add_option("--board", options.board, "the board server for --submit, such as http://127.0.0.1:8790");
+  app.add_option("--name", options.name, "the name a game sent with --submit is shown under (1-16 characters)")
+      ->capture_default_str();
   app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
       ->type_name("ARG ...");
 
@@ -123,7 +127,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   }
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
-                           "--record", "--play", "--video", "--scale", "--aspect", "--volume", "--config"})
+                           "--record", "--play", "--video", "--scale", "--aspect", "--volume", "--config", "--submit",
+                           "--board", "--name"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
@@ -132,7 +137,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   for (const CLI::Option* option : app.get_options())
     if (option->count() > 0) options.given.push_back(option->get_name());
   // An empty file or directory name would silently mean none, or the current directory.
-  for (const char* name : {"--dir", "--screenshot", "--dump-state", "--record", "--play", "--video", "--config"})
+  for (const char* name : {"--dir", "--screenshot", "--dump-state", "--record", "--play", "--video", "--config",
+                           "--submit"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.empty()) {
         message = std::string(name) + ": the " + app.get_option(name)->get_type_name() + " name is empty";
@@ -146,6 +152,10 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   if (frames >= 0) options.frames = static_cast<uint64_t>(frames);
   if (!app.get_option("--keys")->empty() && !parse_key_script(keys, options.keys, message))
     return ParseOutcome::usage_error;
+  if (options.submit.empty() != options.board.empty()) {
+    message = options.submit.empty() ? "--board is for --submit" : "--submit needs --board, the board's address";
+    return ParseOutcome::usage_error;
+  }
   if (!options.video.empty() && !options.headless) {
     message = "--video: videos are written by headless runs; add --headless";
     return ParseOutcome::usage_error;

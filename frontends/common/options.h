@@ -32,6 +32,10 @@ struct Options {
   bool stats = false;  // headless: print the throughput at the end
   std::string video;   // headless: write the run as a video file
   bool speaker_sound = false;  // --sound speaker: the synth through the filter of a PC's own speaker
+  // Sending a recorded game to a board server instead of running.
+  std::string submit;  // the replay
+  std::string board;   // the board's address, http://HOST:PORT or https://...
+  std::string name = "PLAYER";
   // The desktop window.
   int scale = 0;  // window size in multiples of the picture; 0: as large as fits the display
   bool fullscreen = false;
