@@ -24,9 +24,12 @@ fi
 mkdir "$work/unpacked" "$work/home"
 tar -xzf "${archives[0]}" -C "$work/unpacked"
 cd "$work/unpacked/$folder"
-for f in vormix README.md CHANGELOG.md copyright; do
+for f in vormix README.md CHANGELOG.md LICENSE copyright licences/CLI11 licences/nlohmann-json licences/SDL2 \
+         licences/libpng licences/zlib licences/GCC-runtime-library-exception; do
   [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
+
+[ -f licences/inih ] || [ -f licences/SimpleIni ] || { echo "missing the settings parser's licence"; exit 1; }
 
 # Only the system's libraries: no run path, or one relative to the program's folder.
 if readelf -d vormix | grep -E 'R(UN)?PATH' | grep -v '\$ORIGIN'; then

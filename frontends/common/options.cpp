@@ -17,6 +17,12 @@ constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the 
                                     "(~/.config/vormix-man/vormix.conf), and write changes back to it";
 #endif
 
+// What --version says after the version: who holds the copyright and under which licence.
+constexpr const char* VERSION_TEXT =
+    "vormix " VORMIX_VERSION "\n"
+    "Copyright (c) 2026 the VORMIX MAN developers\n"
+    "Licensed under the MIT licence: free to use, copy, change and share; no warranty.\n";
+
 }  // namespace
 
 bool given(const Options& options, const char* name) {
@@ -27,7 +33,7 @@ bool given(const Options& options, const char* name) {
 
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
-  app.set_version_flag("--version", "vormix " VORMIX_VERSION);
+  app.set_version_flag("--version", VERSION_TEXT);
   app.allow_extras(false);
   app.positionals_at_end(false);
 
@@ -100,7 +106,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     message = app.help();
     return ParseOutcome::done;
   } catch (const CLI::CallForVersion&) {
-    message = "vormix " VORMIX_VERSION "\n";
+    message = VERSION_TEXT;
     return ParseOutcome::done;
   } catch (const CLI::ParseError& e) {
     message = e.what();
