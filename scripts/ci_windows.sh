@@ -60,6 +60,22 @@ state_hash_of() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
 one_line() { [ "$(wc -l <"$1")" -eq 1 ]; }
 plays_on_linux() { "$linux" --headless --play "$1" >/dev/null; }
 
+# The zip: the one program, the players' README, the licence and the libraries' copyright files;
+# the program's manifest asks for each monitor's DPI and long paths. Taken out of the zip alone,
+# as Explorer does on a double-click, it runs.
+for file in vormix.exe README.txt LICENSE.txt licences/SDL2.txt licences/libpng.txt licences/zlib.txt \
+            licences/CLI11.txt licences/nlohmann-json.txt licences/GCC-runtime-library-exception.txt; do
+  check "the zip holds $file" test -s "$app/$file"
+done
+check "the zip holds no DLL: $(cd "$app" && find . -iname '*.dll')" test -z "$(find "$app" -iname '*.dll')"
+for setting in '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2<' \
+               '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true<'; do
+  check "the manifest has $setting" grep -qF "$setting" "$app/vormix.exe"
+done
+mkdir "$work/alone"
+cp "$app/vormix.exe" "$work/alone/"
+check "vormix.exe alone in a folder" test "$(DISPLAY= "$wine" "$work/alone/vormix.exe" --version | nocr)" = "$("$linux" --version)"
+
 # The version, --help, and bad options or names of nothing: status 2, one line on standard
 # error, nothing else.
 check "--version" test "$(winrun --version | nocr)" = "$("$linux" --version)"
