@@ -12,9 +12,10 @@
 #include "sdl/window_main.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
   using namespace vormix::frontend;
-  os_start();
   const std::vector<std::string> args = os_arguments(argc, argv);
   std::vector<const char*> arg_pointers;
   for (const std::string& arg : args) arg_pointers.push_back(arg.c_str());
@@ -64,4 +65,11 @@ int main(int argc, char** argv) {
   std::fputs("vormix: this build has no window; run with --headless to play without one\n", stderr);
   return 1;
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vormix::frontend::os_start();
+  return vormix::frontend::os_finish(run_program(argc, argv));
 }

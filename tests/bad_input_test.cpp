@@ -231,14 +231,14 @@ const std::vector<Case>& cases() {
          as_program_file(s, bytes);
          s.scored = s.dos / "VORMIX.EXE";
        }},
-      {"VORMIX.EXE missing", play(), 0, "", Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }},
+      {"VORMIX.EXE missing", play(), 1, "no readable VORMIX.EXE in", Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }},
       {"VORMIX.EXE of 0 bytes", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, ""); }},
       {"VORMIX.EXE of 1 byte", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, "M"); }},
       {"VORMIX.EXE beyond 4 GiB", play(), 0, "", Screen::notice,
        [](Sandbox& s) { fs::resize_file(s.dos / "VORMIX.EXE", (uintmax_t{1} << 32) + 2); }},
       {"VORMIX.EXE read-only", play(), 0, "", Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }},
-      {"VORMIX.EXE unreadable", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE unreadable", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::none); }, Who::unprivileged},
       {"VORMIX.EXE of another owner, not writable", play(), 0, "", Screen::notice,
        [](Sandbox& s) {
@@ -247,24 +247,24 @@ const std::vector<Case>& cases() {
        }},
       {"VORMIX.EXE of another owner, writable by that owner only", play(), 0, "", Screen::notice, nullptr,
        Who::someone_else},
-      {"VORMIX.EXE a directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_directory(s.dos / "VORMIX.EXE");
        }},
-      {"VORMIX.EXE a named pipe", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a named pipe", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          mkfifo((s.dos / "VORMIX.EXE").c_str(), 0644);
        }},
-      {"VORMIX.EXE a named pipe, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a named pipe, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found,
        [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { mkfifo(p.c_str(), 0644); }); }, Who::self,
        recorded_without_program_file},
-      {"VORMIX.EXE a directory, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a directory, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found, [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { fs::create_directory(p); }); },
        Who::self, recorded_without_program_file},
-      {"VORMIX.EXE a device node, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a device node, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found,
        [](Sandbox& s) {
          replace_program_file(s, [&](const fs::path& p) {
@@ -279,16 +279,16 @@ const std::vector<Case>& cases() {
        Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
        Who::self, [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
-      {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
+      {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }, Who::self,
        [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
-      {"VORMIX.EXE a link out of the DOS directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a link out of the DOS directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
          fs::create_symlink(s.base / "OUTSIDE.EXE", s.dos / "VORMIX.EXE");
          keep(s, s.base / "OUTSIDE.EXE");
        }},
-      {"VORMIX.EXE a relative link out of the DOS directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a relative link out of the DOS directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
          fs::create_symlink("../OUTSIDE.EXE", s.dos / "VORMIX.EXE");
@@ -300,12 +300,12 @@ const std::vector<Case>& cases() {
          fs::create_symlink("GAME.BIN", s.dos / "VORMIX.EXE");
          s.scored = s.dos / "GAME.BIN";
        }},
-      {"VORMIX.EXE a dangling link", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a dangling link", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_symlink(s.base / "gone", s.dos / "VORMIX.EXE");
        }},
-      {"VORMIX.EXE a link to itself", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a link to itself", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_symlink("VORMIX.EXE", s.dos / "VORMIX.EXE");

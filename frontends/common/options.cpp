@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/windows_names.h"
 #include "version.h"
 
 namespace vormix::frontend {
@@ -129,6 +130,15 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
         message = std::string(name) + ": the " + app.get_option(name)->get_type_name() + " name is empty";
         return ParseOutcome::usage_error;
       }
+#ifdef _WIN32
+  // Windows would take such a name for another, or for a device.
+  for (const char* name : {"--screenshot", "--dump-state", "--record", "--play", "--config"})
+    for (const std::string& value : app.get_option(name)->results())
+      if (std::string why; windows_refuses_name(value, why)) {
+        message = std::string(name) + " " + value + ": " + why;
+        return ParseOutcome::usage_error;
+      }
+#endif
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
   options.pause_on_focus_loss = !keep_running;

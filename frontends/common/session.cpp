@@ -10,6 +10,7 @@
 #include "common/dos_open.h"
 #include "common/png_writer.h"
 #include "common/state_dump.h"
+#include "common/windows_names.h"
 #include "shell/driver.h"
 
 namespace vormix::frontend {
@@ -20,6 +21,14 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   if (options.memory_drive) {
     s.dos_directory.clear();
   } else if (options.dir) {
+#ifdef _WIN32
+    // Windows would take such a name for another folder ("both." for "both"), or for a device.
+    if (std::string why; windows_refuses_name(*options.dir, why)) {
+      error = "--dir " + *options.dir + ": " + why;
+      status = 2;
+      return false;
+    }
+#endif
     const fs::path dir = host_path(*options.dir);
     if (!fs::is_directory(dir, ec)) {
       error = "--dir " + *options.dir + ": " + (fs::exists(dir, ec) ? "not a directory" : "no such directory");
@@ -34,6 +43,14 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
       return false;
     }
     s.dos_directory = *options.dir;
+    if (std::FILE* f = open_dos_file(s.dos_directory, {"VORMIX.EXE"}, false)) {
+      std::fclose(f);
+    } else {
+      const std::string own = default_data_directory();
+      s.missing_program = "no readable VORMIX.EXE in " + *options.dir + ": copy one there, or leave out " +
+                          (given(options, "--dir") ? "--dir" : "the settings file's dir") + " to play in " +
+                          (own.empty() ? "the user data directory" : own) + ", where the first run makes one";
+    }
   } else {
     s.dos_directory = default_data_directory();
     std::string why;
@@ -110,5 +127,11 @@ void run_session(Session& s, const Options& options) {
 }
 
 std::string final_text(const Session& s, bool ansi) { return platform::text_render(s.program->machine.text, ansi); }
+
+int missing_program_status(const Session& s, int status) {
+  if (s.missing_program.empty()) return status;
+  std::fprintf(stderr, "vormix: %s\n", s.missing_program.c_str());
+  return status != 0 ? status : 1;
+}
 
 }  // namespace vormix::frontend

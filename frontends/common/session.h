@@ -17,6 +17,8 @@ struct Session {
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
   bool output_failed = false;  // a screenshot or state dump asked for could not be written
+  // The given DOS directory holds no VORMIX.EXE: what the player can do, said after the run.
+  std::string missing_program;
 };
 
 // Checks the options that touch the host (the DOS directory) and prepares the program. On
@@ -31,5 +33,8 @@ void capture_end(Session& s, const Options& options);
 void run_session(Session& s, const Options& options);
 // The text screen left behind, for standard output.
 std::string final_text(const Session& s, bool ansi);
+// After the closing text: says what to do when the DOS directory had no VORMIX.EXE (the game has
+// only said that it is missing), and gives the exit status then, 1; else returns `status`.
+int missing_program_status(const Session& s, int status);
 
 }  // namespace vormix::frontend

@@ -47,7 +47,7 @@ int run_headless(const Options& given) {
   if (options.stats) print_stats(session, wall.count());
   status = replay_finish(replay, session, options, error);
   if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  return status == 0 && session.output_failed ? 1 : status;
+  return missing_program_status(session, status == 0 && session.output_failed ? 1 : status);
 }
 
 }  // namespace vormix::frontend

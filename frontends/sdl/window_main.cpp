@@ -174,7 +174,7 @@ int run_window(const Options& given) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   status = replay_finish(replay, session, options, error);
   if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  return status;
+  return missing_program_status(session, status);
 }
 
 }  // namespace vormix::frontend
