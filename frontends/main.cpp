@@ -9,6 +9,7 @@
 #include "headless/headless_host.h"
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/key_bindings.h"
+#include "sdl/key_names.h"
 #include "sdl/window_main.h"
 #endif
 
@@ -30,6 +31,15 @@ int run_program(int argc, char** argv) {
       return 2;
     case ParseOutcome::run:
       break;
+  }
+  if (options.list_keys) {
+#ifdef VORMIX_HAVE_SDL
+    std::fputs(key_names_text().c_str(), stdout);
+    return 0;
+#else
+    std::fputs("vormix: this build has no window, and takes no keys from the settings file\n", stderr);
+    return 1;
+#endif
   }
 #ifdef VORMIX_HAVE_SETTINGS_FILE
   std::vector<std::string> problems;

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL_stdinc.h>
 
+#include "sdl/key_names.h"
+
 namespace vormix::frontend {
 namespace {
 
@@ -88,10 +90,11 @@ std::optional<KeyChord> parse_chord(const std::string& text) {
   }
   // The comma separates the keys of a binding: the comma key is written "Comma".
   if (SDL_strcasecmp(rest.c_str(), "comma") == 0) rest = ",";
-  if (rest.empty()) return std::nullopt;
-  c.key = SDL_GetKeyFromName(rest.c_str());
+  const std::string name = sdl_key_name(rest);
+  if (name.empty()) return std::nullopt;
+  c.key = SDL_GetKeyFromName(name.c_str());
   if (c.key == SDLK_UNKNOWN) return std::nullopt;
-  c.scancode = SDL_GetScancodeFromName(rest.c_str());
+  c.scancode = SDL_GetScancodeFromName(name.c_str());
   return c;
 }
 
@@ -122,7 +125,10 @@ KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string
     for (const std::string& item : split_items(s.keys)) {
       const auto chord = parse_chord(item);
       if (!chord) {
-        problems.push_back(where(s) + s.action + ": \"" + item + "\" names no key; that binding is ignored");
+        const std::string nearest = nearest_key_name(item);
+        problems.push_back(where(s) + s.action + ": \"" + item + "\" names no key" +
+                           (nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)") +
+                           "; that binding is ignored (vormix --list-keys lists the names)");
         continue;
       }
       bool taken = false;
