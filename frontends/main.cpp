@@ -10,6 +10,7 @@
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/key_bindings.h"
 #include "sdl/key_names.h"
+#include "sdl/pad_bindings.h"
 #include "sdl/window_main.h"
 #endif
 
@@ -50,6 +51,7 @@ int run_program(int argc, char** argv) {
 #ifdef VORMIX_HAVE_SDL
     problems.clear();
     text += "\n" + key_bindings_text(resolve_key_bindings(options, problems));
+    text += "\n" + pad_bindings_text(resolve_pad_bindings(options, problems));
     for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
 #endif
     std::fputs(text.c_str(), stdout);

@@ -90,7 +90,7 @@ TEST_F(SettingsFileTest, EachBadLineOrValueIsOneLineNamingFileLineAndKeyAndTheDe
       path + ":6: aspect: \"16:9\" is not 4:3 or square; using 4:3",
       path + ":7: no setting \"zoom\" in [window]; ignored",
       path + ":10: dir: \"" + (dir / "missing").string() + "\" is not a directory; using the user data directory",
-      path + ":12: volume: no section [sound] (there are [window], [game] and [keys]); ignored",
+      path + ":12: volume: no section [sound] (there are [window], [game], [keys] and [pad]); ignored",
   };
   EXPECT_EQ(problems, expected);
   EXPECT_EQ(o.scale, 0);

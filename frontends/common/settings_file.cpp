@@ -186,9 +186,10 @@ void load_settings(Options& options, std::vector<std::string>& problems) {
     if (s.section == "window") loader.window(s);
     else if (s.section == "game") loader.game(s);
     else if (s.section == "keys") options.key_settings.push_back({s.key, s.value, s.line});
+    else if (s.section == "pad") options.pad_settings.push_back({s.key, s.value, s.line});
     else
       problems.push_back(path + ":" + std::to_string(s.line) + ": " + s.key + ": no section [" + s.section +
-                         "] (there are [window], [game] and [keys]); ignored");
+                         "] (there are [window], [game], [keys] and [pad]); ignored");
   }
 }
 

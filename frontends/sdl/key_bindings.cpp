@@ -179,6 +179,14 @@ std::string first_key_name(const KeyBindings& bindings, KeyAction action) {
   return "";
 }
 
+const char* action_name(KeyAction action) { return ACTIONS[static_cast<size_t>(action)].name; }
+
+std::optional<KeyAction> action_named(const std::string& name) {
+  for (const ActionName& a : ACTIONS)
+    if (name == a.name) return a.action;
+  return std::nullopt;
+}
+
 std::optional<platform::KeyStroke> game_keystroke(KeyAction action) {
   switch (action) {
     case KeyAction::up: return platform::KeyStroke{0x48, 0};

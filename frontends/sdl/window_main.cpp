@@ -111,6 +111,7 @@ int run_window(const Options& given) {
 
   std::vector<std::string> problems;
   const KeyBindings keys = resolve_key_bindings(options, problems);
+  const PadBindings buttons = resolve_pad_bindings(options, problems);
   for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
 
   SDL_LogSetOutputFunction(drop_sdl_log, nullptr);
@@ -138,6 +139,7 @@ int run_window(const Options& given) {
   AudioOut audio;
   const bool sound = audio_open(audio, options.mute ? 0 : options.volume, error);
   Gamepad gamepad;
+  gamepad.buttons = buttons;
   gamepad_open(gamepad);
   quiet.restore();
   if (!notice.empty()) std::fprintf(stderr, "vormix: %s\n", notice.c_str());
