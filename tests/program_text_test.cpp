@@ -3,6 +3,9 @@
 // lists the key names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -62,6 +65,34 @@ TEST(ProgramText, ListKeysListsTheNamesAndTheirOtherNames) {
                            "PgUp (PageUp)", "Print (PrintScreen)"})
     EXPECT_NE(o.out.find(name), std::string::npos) << name;
   for (const std::string& line : lines_of(o.out)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The closing notice ends with its last line, so the shell's prompt follows it; without a home
+// folder it says why the best score was not kept instead of naming an empty folder.
+TEST(ProgramText, TheClosingNoticeEndsWithItsLastLineAndSaysWhyWithoutAHome) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                     ("vormix-notice-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const std::vector<std::string> run = {"--headless", "--seed", "1", "--frames", "10"};
+  const Outcome kept = run_program(run, {{"HOME", home.string()}});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_TRUE(kept.out.ends_with("Come back soon!\n")) << kept.out;
+  EXPECT_NE(kept.out.find((home / ".local" / "share" / "vormix-man").string()), std::string::npos) << kept.out;
+
+  const Outcome homeless = run_program(run, {});
+  ASSERT_EQ(homeless.status, 0) << homeless.err;
+  EXPECT_TRUE(homeless.out.ends_with("Come back soon!\n")) << homeless.out;
+  // The notice wraps its lines: the words, whatever the breaks.
+  std::string words = std::regex_replace(homeless.out, std::regex("\\s+"), " ");
+  EXPECT_NE(words.find("with no home folder (HOME is not set) there is no folder to keep VORMIX.EXE in"),
+            std::string::npos)
+      << homeless.out;
+  EXPECT_EQ(words.find(": could not hold"), std::string::npos) << homeless.out;
+  EXPECT_NE(homeless.err.find("no home directory to keep scores in (HOME is not set; --dir names a folder)"),
+            std::string::npos)
+      << homeless.err;
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

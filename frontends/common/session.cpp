@@ -1,5 +1,6 @@
 #include "common/session.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -76,6 +77,9 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   p.start_game = static_cast<int16_t>(options.start);
   if (!options.play.empty())
     p.best_score_words = "The best score of a replay is not kept: it plays on a drive of its own.";
+  else if (!scores_kept && s.dos_directory.empty())
+    p.best_score_words = "Your best score could not be kept this time: with no home folder (HOME is not set) there "
+                         "is no folder to keep VORMIX.EXE in. Name one with --dir.";
   else if (!scores_kept)
     p.best_score_words = "Your best score could not be kept this time: " + s.dos_directory + " could not hold VORMIX.EXE.";
   else
@@ -126,7 +130,26 @@ void run_session(Session& s, const Options& options) {
   write_state_dump(s, options);
 }
 
-std::string final_text(const Session& s, bool ansi) { return platform::text_render(s.program->machine.text, ansi); }
+std::string final_text(const Session& s, bool ansi) {
+  std::string text = platform::text_render(s.program->machine.text, ansi);
+  // The rows down to the cursor are the game's, but the blank ones at the end would only push
+  // the shell's prompt down: the text ends with its last line that shows anything.
+  const auto blank_line_at_end = [&] {
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    if (from == 0) return false;
+    for (size_t i = from; i + 1 < text.size(); ++i) {
+      if (text[i] == '\x1b') {
+        while (i + 1 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+      } else if (text[i] != ' ') {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (blank_line_at_end()) text.erase(text.rfind('\n', text.size() - 2) + 1);
+  return text;
+}
 
 int missing_program_status(const Session& s, int status) {
   if (s.missing_program.empty()) return status;
