@@ -83,7 +83,7 @@ std::string pad_bindings_text(const PadBindings& bindings) {
     std::string buttons;
     for (const PadBinding& b : bindings.bindings)
       if (b.action == a) buttons += (buttons.empty() ? "" : ", ") + std::string(SDL_GameControllerGetStringForButton(b.button));
-    t += std::string(action_name(a)) + " = " + buttons + "\n";
+    t += std::string(action_name(a)) + (buttons.empty() ? " =" : " = " + buttons) + "\n";
   }
   return t;
 }

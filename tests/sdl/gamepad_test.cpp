@@ -147,11 +147,11 @@ TEST(PadBindings, TheSettingsFileBindsButtonsByTheirNames) {
     EXPECT_EQ(pad_action(b, button), action) << SDL_GameControllerGetStringForButton(button);
   const std::string text = pad_bindings_text(b);
   EXPECT_NE(text.find("one = a, start\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("up = \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("up =\n"), std::string::npos) << text;
   EXPECT_NE(text.find("quit = b\n"), std::string::npos) << text;
   EXPECT_EQ(pad_bindings_text(default_pad_bindings()),
-            "[pad]\nup = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\none = start\ntwo = \nquit = back\n"
-            "break = \npause = \nfullscreen = \nscreenshot = \nmute = \nvolume_down = \nvolume_up = \n");
+            "[pad]\nup = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\none = start\ntwo =\nquit = back\n"
+            "break =\npause =\nfullscreen =\nscreenshot =\nmute =\nvolume_down =\nvolume_up =\n");
 }
 
 // A controller SDL itself emulates, as one plugged in before the program starts.
