@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "display/ega.h"
-#include "game/setup.h"
 #include "common/dos_directory.h"
+#include "display/drawing.h"
+#include "game/setup.h"
 #include "platform/machine.h"
 #include "program.h"
 #include "shell/random.h"

@@ -5,7 +5,7 @@
 
 #include "bench_support.h"
 #include "common/dos_open.h"
-#include "shell/driver.h"
+#include "driver/driver.h"
 
 namespace vormix::bench {
 namespace {

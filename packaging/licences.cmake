@@ -2,8 +2,8 @@
 # packages (for the Windows build, those of the MinGW-w64 packages and of the sources
 # scripts/build_windows_deps.sh built), for the packages to carry beside the game's own.
 #   vormix_collect_licences(DIR VARIABLE): copies them into DIR as DIR/NAME, their paths in VARIABLE
-# A library whose header no source of the program's targets includes is not in it, and its file
-# is left out. Called once the program's targets are defined.
+# A library whose header no source of the program's targets (nor a header beside one) includes is
+# not in it, and its file is left out. Called once the program's targets are defined.
 function(vormix_collect_licences dir variable)
   string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
   set(doc /usr/share/doc)
@@ -21,7 +21,7 @@ function(vormix_collect_licences dir variable)
     "mingw-w64||-|${doc}/mingw-w64-x86-64-dev/copyright")
 
   set(sources)
-  foreach(target vormix vormix_core vormix_common vormix_headless vormix_sdl)
+  foreach(target vormix vormix_core vormix_common vormix_headless vormix_icons vormix_sdl)
     if(TARGET ${target})
       get_target_property(target_sources ${target} SOURCES)
       get_target_property(target_dir ${target} SOURCE_DIR)
@@ -32,6 +32,17 @@ function(vormix_collect_licences dir variable)
         endif()
       endforeach()
     endif()
+  endforeach()
+  # And the headers beside them.
+  set(folders)
+  foreach(source ${sources})
+    cmake_path(GET source PARENT_PATH folder)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder ${folders})
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+    list(APPEND sources ${headers})
   endforeach()
   set(includes)
   foreach(source ${sources})

@@ -9,8 +9,8 @@
 
 #include "codes.h"
 #include "data/tables.h"
+#include "display/drawing.h"
 #include "display/effects.h"
-#include "display/ega.h"
 #include "platform/ega.h"
 #include "shell/random.h"
 #include "shell/timer.h"

@@ -2,7 +2,7 @@
 // text bracket and the page flip, each checked on the pixels and on the register state.
 #include <gtest/gtest.h>
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display_test_support.h"
 #include "platform/machine.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "shell/driver.h"
+#include "driver/driver.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 
 #include "actors/eating.h"
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/maze_picture.h"
 #include "game/play_loop.h"
 #include "game/setup.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "display/drawing.h"
 #include "display/effects.h"
-#include "display/ega.h"
 #include "display/render.h"
 #include "display_test_support.h"
 #include "shell/timer.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "display/drawing.h"
 #include "display/effects.h"
-#include "display/ega.h"
 #include "platform/machine.h"
 #include "program.h"
 #include "shell/random.h"

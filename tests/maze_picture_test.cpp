@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/maze_picture.h"
 #include "display/render.h"
 #include "display_test_support.h"

@@ -2,8 +2,8 @@
 // wall, and the wrap through the tunnel.
 #include <gtest/gtest.h>
 
-#include "actors/movement.h"
 #include "codes.h"
+#include "maze/movement.h"
 
 namespace vormix {
 namespace {

@@ -41,6 +41,28 @@ if ldd vormix | grep -E '=> (/work|/home|/tmp|not found)|=> \.'; then
   exit 1
 fi
 
+# What the README says the archive needs is what the program needs: its C library and C++ library
+# versions, and each library it loads.
+needs=$(tr '\n' ' ' <README.md | tr -s ' ')
+glibc=$(objdump -T vormix | grep -o 'GLIBC_2\.[0-9]*' | sed 's/GLIBC_//' | sort -V -u | tail -n1)
+grep -qF "glibc $glibc or later" <<<"$needs" || { echo "the README does not say glibc $glibc or later"; exit 1; }
+cxx=$(objdump -T vormix | grep -o 'GLIBCXX_3\.4\.[0-9]*' | sed 's/GLIBCXX_3\.4\.//' | sort -n -u | tail -n1)
+# GCC 11's C++ library is GLIBCXX_3.4.29, GCC 12's 3.4.30.
+gcc=$((cxx - 18))
+grep -qF "GCC $gcc's C++ library or later" <<<"$needs" || { echo "the README does not say GCC $gcc's C++ library"; exit 1; }
+for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  case "$library" in
+    libc.so.* | libm.so.* | libgcc_s.so.* | libstdc++.so.* | ld-linux*) continue ;;
+    libasan.so.* | libubsan.so.*) continue ;;  # a sanitizer build's, in no release
+    libSDL2-2.0.so.*) name=SDL2 ;;
+    libpng16.so.*) name=libpng ;;
+    libinih.so.*) name=inih ;;
+    libX11.so.*) name=libX11 ;;
+    *) echo "the program loads $library: name it among the archive's needs in the README and here"; exit 1 ;;
+  esac
+  grep -qE "the system's [^.]*\b$name\b" <<<"$needs" || { echo "the README does not say the archive needs $name"; exit 1; }
+done
+
 env -i PATH=/usr/bin:/bin HOME="$work/home" ./vormix --version | grep -qx "vormix [0-9][0-9.]*"
 env -i PATH=/usr/bin:/bin HOME="$work/home" ./vormix --headless --play "$replay" >"$work/play.log"
 grep -q "THANK YOU FOR PLAYING VORMIX MAN" "$work/play.log"

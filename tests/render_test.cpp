@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/render.h"
 #include "display_test_support.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
-#include "shell/driver.h"
+#include "driver/driver.h"
 #include "test_support.h"
 
 namespace vormix::frontend {

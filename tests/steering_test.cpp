@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "actors/actor_table.h"
-#include "actors/movement.h"
 #include "actors/steering.h"
+#include "maze/movement.h"
 #include "shell/input.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/tables.h"
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/render.h"
 #include "platform/font.h"
 #include "platform/machine.h"

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "actors/actor_table.h"
-#include "actors/movement.h"
-#include "data/tables.h"
 #include "common/dos_directory.h"
 #include "common/replay_run.h"
 #include "common/state_dump.h"
+#include "data/tables.h"
+#include "maze/movement.h"
 #include "platform/machine.h"
 
 namespace {

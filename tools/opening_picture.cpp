@@ -8,10 +8,10 @@
 #include <string>
 
 #include "actors/actor_table.h"
-#include "display/ega.h"
+#include "common/png_writer.h"
+#include "display/drawing.h"
 #include "display/maze_picture.h"
 #include "display/render.h"
-#include "common/png_writer.h"
 #include "platform/machine.h"
 
 using namespace vormix;

@@ -12,7 +12,7 @@
 #include "common/png_writer.h"
 #include "common/state_dump.h"
 #include "common/windows_names.h"
-#include "shell/driver.h"
+#include "driver/driver.h"
 
 namespace vormix::frontend {
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "sdl/hero_icon.h"
+#include "icons/hero_icon.h"
 #include "sdl/window_manager.h"
 
 namespace vormix::frontend {

@@ -13,12 +13,12 @@ ExternalProject_Add(vormix_host_tools
   BINARY_DIR ${host_tools}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVORMIX_TESTS=OFF
   BUILD_COMMAND ${build_tool}
-  BUILD_BYPRODUCTS ${host_tools}/frontends/sdl/vormix_make_ico
+  BUILD_BYPRODUCTS ${host_tools}/frontends/icons/vormix_make_ico
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
 set(VORMIX_ICO ${CMAKE_CURRENT_BINARY_DIR}/vormix.ico)
-add_custom_command(OUTPUT ${VORMIX_ICO} COMMAND ${host_tools}/frontends/sdl/vormix_make_ico ${VORMIX_ICO}
+add_custom_command(OUTPUT ${VORMIX_ICO} COMMAND ${host_tools}/frontends/icons/vormix_make_ico ${VORMIX_ICO}
                    DEPENDS vormix_host_tools COMMENT "Drawing the Windows icon")
 add_custom_target(vormix_ico DEPENDS ${VORMIX_ICO})
 add_dependencies(vormix vormix_ico)

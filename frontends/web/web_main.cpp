@@ -14,10 +14,10 @@
 #include "common/replay_playback.h"
 #include "common/replay_recorder.h"
 #include "common/session.h"
+#include "driver/driver.h"
 #include "page_bridge.h"
 #include "platform/text_console.h"
 #include "screen_picture.h"
-#include "shell/driver.h"
 #include "state_hash.h"
 #include "web_host.h"
 

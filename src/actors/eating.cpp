@@ -1,7 +1,7 @@
 // The dot eater: the current player's background page is the record of what is left to eat.
 #include "actors/eating.h"
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "platform/ega.h"
 #include "shell/timer.h"
 

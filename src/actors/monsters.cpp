@@ -3,11 +3,13 @@
 #include "actors/monsters.h"
 
 #include "actors/actor_table.h"
-#include "actors/movement.h"
 #include "codes.h"
 #include "data/tables.h"
 #include "display/effects.h"
+// The one include upward: a touch by a monster that is not frightened runs the life-lost
+// sequence of the play loop, as the game itself calls it from here.
 #include "game/play_loop.h"
+#include "maze/movement.h"
 #include "shell/random.h"
 
 namespace vormix {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "actors/actor_table.h"
-#include "actors/movement.h"
+#include "maze/movement.h"
 #include "shell/input.h"
 
 namespace vormix {

@@ -2,7 +2,7 @@
 // the game pauses: the points pop-up, the hero's death and the level-clear flash.
 #include "display/effects.h"
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/render.h"
 #include "platform/ega.h"
 #include "shell/input.h"

@@ -2,7 +2,7 @@
 // in which two players' pictures differ.
 #include "display/maze_picture.h"
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "platform/ega.h"
 #include "shell/timer.h"
 

@@ -2,8 +2,8 @@
 // the actors from the page just hidden and commit their new places, blink the pills.
 #include "display/render.h"
 
-#include "actors/movement.h"
-#include "display/ega.h"
+#include "display/drawing.h"
+#include "maze/movement.h"
 #include "platform/ega.h"
 
 namespace vormix {

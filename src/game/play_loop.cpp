@@ -6,7 +6,7 @@
 #include "actors/eating.h"
 #include "actors/monsters.h"
 #include "actors/steering.h"
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "display/effects.h"
 #include "display/maze_picture.h"
 #include "display/render.h"

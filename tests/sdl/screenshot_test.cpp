@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "sdl/hero_icon.h"
+#include "icons/hero_icon.h"
 
 namespace vormix::frontend {
 namespace {

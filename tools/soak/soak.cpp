@@ -12,7 +12,7 @@
 #include "common/dos_open.h"
 #include "common/key_script.h"
 #include "common/replay.h"
-#include "shell/driver.h"
+#include "driver/driver.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {

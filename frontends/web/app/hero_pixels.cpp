@@ -1,9 +1,9 @@
-// Prints the program's icon, the hero drawn by frontends/sdl/hero_icon.cpp, as ICON_SIZE lines
+// Prints the program's icon, the hero drawn by frontends/icons/hero_icon.cpp, as ICON_SIZE lines
 // of ICON_SIZE 0xAARRGGBB words in hex: the page's icons are scaled from it (make_icons.mjs).
 #include <cstdio>
 #include <vector>
 
-#include "sdl/hero_icon.h"
+#include "icons/hero_icon.h"
 
 int main() {
   using namespace vormix::frontend;

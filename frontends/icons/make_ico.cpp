@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "sdl/hero_icon.h"
-#include "sdl/hero_icon_png.h"
+#include "icons/hero_icon.h"
+#include "icons/hero_icon_png.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sdl/hero_icon.h"
+#include "icons/hero_icon.h"
 
 #include "codes.h"
 #include "data/tables.h"

@@ -1,5 +1,5 @@
 // Corridor following: the wall test against the tile map and the move by speed.
-#include "actors/movement.h"
+#include "maze/movement.h"
 
 #include "codes.h"
 #include "data/tables.h"

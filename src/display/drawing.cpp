@@ -1,7 +1,7 @@
 // The drawing primitives, written through the Graphics Controller exactly as on the card: colour
 // painting with Set/Reset and the Bit Mask over read-and-write cycles, erasing with write-mode-1
 // latch copies. Every routine leaves the standing register values as it found them.
-#include "display/ega.h"
+#include "display/drawing.h"
 
 #include "platform/ega.h"
 #include "platform/machine.h"

@@ -1,13 +1,13 @@
 // The program driver: start-up of the machine services, the title/game cycle, shut-down and the
 // text left on the screen.
-#include "shell/driver.h"
+#include "driver/driver.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "display/ega.h"
+#include "display/drawing.h"
 #include "game/play_loop.h"
 #include "game/setup.h"
 #include "platform/machine.h"

@@ -1,10 +1,10 @@
-#include "sdl/hero_icon_png.h"
+#include "icons/hero_icon_png.h"
 
 #include <png.h>
 
 #include <cstdint>
 
-#include "sdl/hero_icon.h"
+#include "icons/hero_icon.h"
 
 namespace vormix::frontend {
 

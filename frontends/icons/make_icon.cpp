@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sdl/hero_icon_png.h"
+#include "icons/hero_icon_png.h"
 
 int main(int argc, char** argv) {
   using namespace vormix::frontend;
