@@ -56,6 +56,7 @@ for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     libasan.so.* | libubsan.so.*) continue ;;  # a sanitizer build's, in no release
     libSDL2-2.0.so.*) name=SDL2 ;;
     libpng16.so.*) name=libpng ;;
+    libz.so.*) name=zlib ;;
     libinih.so.*) name=inih ;;
     libX11.so.*) name=libX11 ;;
     *) echo "the program loads $library: name it among the archive's needs in the README and here"; exit 1 ;;
