@@ -65,17 +65,6 @@ void request_end(WindowHost& h, platform::Machine& m) {
   platform::machine_queue_end(m, input_stamp(input_time(h, m)));
 }
 
-void show_note(WindowHost& h, const std::string& note);
-
-void take_screenshot(WindowHost& h, const platform::Machine& m) {
-  std::string error;
-  const std::string path = write_screenshot(m.ega, h.session.dos_directory, error);
-  if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  else std::printf("vormix: screenshot written to %s\n", path.c_str());
-  std::fflush(stdout);
-  show_note(h, path.empty() ? "SCREENSHOT NOT SAVED" : "SCREENSHOT SAVED");
-}
-
 void show_signs(WindowHost& h) {
   Signs signs;
   if (h.user_paused) {
@@ -95,12 +84,19 @@ void show_note(WindowHost& h, const std::string& note) {
   show_signs(h);
 }
 
+void take_screenshot(WindowHost& h, const platform::Machine& m) {
+  std::string error;
+  const std::string path = write_screenshot(m.ega, h.session.dos_directory, error);
+  if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  else std::printf("vormix: screenshot written to %s\n", path.c_str());
+  std::fflush(stdout);
+  show_note(h, path.empty() ? "SCREENSHOT NOT SAVED" : "SCREENSHOT SAVED");
+}
+
 void change_volume(WindowHost& h, int64_t now, int step) {
   // Nothing to turn up or down: the settings stay as they were.
   if (h.audio.device == 0) {
-    h.note = "NO SOUND DEVICE";
-    h.note_until_ns = now + NOTE_NS;
-    show_signs(h);
+    show_note(h, "NO SOUND DEVICE");
     return;
   }
   if (step == 0) {
