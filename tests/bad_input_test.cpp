@@ -402,7 +402,7 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
     }
     if (uid) {
       // The other user needs a home and a DOS directory it may enter, and nothing more.
-      chown(s.home.c_str(), *uid, *uid);
+      EXPECT_EQ(chown(s.home.c_str(), *uid, *uid), 0) << s.home;
     }
     if (s.scored) s.kept.erase(std::remove(s.kept.begin(), s.kept.end(), *s.scored), s.kept.end());
     std::vector<Snapshot> before;

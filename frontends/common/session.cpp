@@ -61,6 +61,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
       scores_kept = false;
     }
   }
+  s.scores_kept = scores_kept;
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);

@@ -17,6 +17,7 @@ struct Session {
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
   bool output_failed = false;  // a screenshot or state dump asked for could not be written
+  bool scores_kept = true;  // false: the user data directory could not hold VORMIX.EXE
   // The given DOS directory holds no VORMIX.EXE: what the player can do, said after the run.
   std::string missing_program;
 };

@@ -235,6 +235,11 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     pacer_rebase(pacer, m.cycles, now);
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
+    // Said on the terminal too, which a player in the window may not see.
+    if (!session.scores_kept) {
+      show_note(*this, "BEST SCORE NOT KEPT");
+      note_until_ns = now + 3 * NOTE_NS;
+    }
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);

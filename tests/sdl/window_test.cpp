@@ -451,7 +451,8 @@ class WindowRun : public ::testing::Test {
   // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
   // `env` changes the environment further ("NAME=value").
   void start(const std::vector<std::string>& extra, bool default_scale = true, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> args = {program_under_test(), "--dir", (dir / "dos").string(), "--seed", std::to_string(SEED)};
+    std::vector<std::string> args = {program_under_test(), "--seed", std::to_string(SEED)};
+    if (with_dir) args.insert(args.end(), {"--dir", (dir / "dos").string()});
     if (default_scale) args.insert(args.end(), {"--scale", "2"});
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
@@ -493,6 +494,7 @@ class WindowRun : public ::testing::Test {
   }
 
   fs::path dir;
+  bool with_dir = true;  // start() names the test's DOS directory
   Child program;
   Clock::time_point started;
 };
@@ -670,6 +672,24 @@ TEST_F(WindowRun, TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero) {
   const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
   EXPECT_EQ(end["actors"][4]["heading"].get<int>(), 3) << "the hero heads left";
   EXPECT_GT(end["score"].get<int>(), 0) << "the hero ate his way left";
+}
+
+// A user data directory that cannot hold VORMIX.EXE: the window says the best score is not kept,
+// for a few seconds.
+TEST_F(WindowRun, TheWindowSaysWhenTheBestScoreIsNotKept) {
+  std::ofstream(dir / "not-a-folder") << "x";
+  with_dir = false;
+  start({}, true, {"XDG_DATA_HOME=" + (dir / "not-a-folder").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  double note = 0;
+  for (int i = 0; i < 20 && note < 0.95; ++i, pause_ms(50))
+    note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "BEST SCORE NOT KEPT"}));
+  EXPECT_GT(note, 0.95);
+  pause_ms(3500);
+  EXPECT_LT(sign_shown(grab(server->display, w), Signs{"", "BEST SCORE NOT KEPT"}), 0.5) << "the note has gone";
+  ASSERT_EQ(end_by_close(w), 0);
+  EXPECT_NE(read_text(dir / "err.txt").find("scores will not be kept"), std::string::npos) << read_text(dir / "err.txt");
 }
 
 // Without a sound device the volume keys say so, and change no setting.
