@@ -95,6 +95,8 @@ size_t modifiers_length(const std::string& name) {
 }  // namespace
 
 std::string sdl_key_name(const std::string& name) {
+  // SDL's own names as they are, also those of keys no US keyboard has ("&", "!").
+  if (!name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN) return name;
   const std::string wanted = folded(name);
   if (wanted.empty()) return "";
   if (std::string n = exact(wanted); !n.empty()) return n;

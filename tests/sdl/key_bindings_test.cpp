@@ -141,6 +141,7 @@ TEST(KeyChord, CommonNamesAndSpellingsAreTheirKeys) {
       {"num 2", "Keypad 2"},        {"kp enter", "Keypad Enter"}, {"keypad8", "Keypad 8"},
       {"Ctrl+Break", "Ctrl+Pause"}, {"alt+enter", "Alt+Return"}, {"Shift+Esc", "Shift+Escape"},
       {"Minus", "-"},               {"Win", "Left GUI"},        {"left ctrl", "Left Ctrl"},
+      {"&", "&"},                   {"Shift+!", "Shift+!"},     {"Keypad +", "Keypad +"},
   };
   for (const auto& [written, name] : cases) {
     const auto chord = parse_chord(written);
