@@ -1,5 +1,6 @@
 // The vormix program run headless, as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 
 namespace {
@@ -170,6 +172,34 @@ TEST_F(Headless, TitleAfterATwoPlayerGameShowsBothScores) {
   EXPECT_EQ(state["phase"], "title");
   EXPECT_EQ(state["player_records"][0]["score"], 2);
   EXPECT_EQ(state["player_records"][1]["score"], 9);
+}
+
+// A replay far longer than any test waits for: only the player's stop ends it.
+constexpr const char* ENDLESS_REPLAY =
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n";
+
+TEST_F(Headless, AReplayStoppedByASignalSaysWhereItStoppedWithAStatusOfItsOwn) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // Read from a pipe: once the program has opened it, it stops cleanly at a signal.
+    const fs::path fifo = dir / ("replay-" + std::to_string(signal));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    vormix::testing::Child c = vormix::testing::spawn_program(
+        {"--headless", "--play", fifo.string()}, {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
+    ASSERT_GT(c.pid, 0);
+    {
+      std::ofstream(fifo) << ENDLESS_REPLAY;
+    }
+    kill(c.pid, signal);
+    const vormix::testing::Outcome o = vormix::testing::finish_program(c);
+    EXPECT_FALSE(o.hung) << signal;
+    EXPECT_EQ(o.status, 4) << signal << ": " << o.err;
+    const std::string says = "vormix: replay " + fifo.string() + " stopped at retrace ";
+    EXPECT_EQ(o.err.rfind(says, 0), 0u) << signal << ": " << o.err;
+    EXPECT_NE(o.err.find(" of 1000000000\n"), std::string::npos) << signal << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << signal << ": " << o.err;
+    EXPECT_EQ(o.err.find("does not match"), std::string::npos) << signal << ": " << o.err;
+    EXPECT_NE(o.out.find("THANK YOU FOR PLAYING"), std::string::npos) << signal << ": a clean end";
+  }
 }
 
 }  // namespace

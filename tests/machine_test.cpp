@@ -69,6 +69,19 @@ TEST(Clock, RetraceCountsAgreeWithRetraceStarts) {
   EXPECT_EQ(retraces_at(0), 0u);
 }
 
+// Every host stamps input it takes in at a moment with this one function: the window at its wall
+// clock, the page at the machine's time.
+TEST(Clock, InputIsStampedAtTheNextDisplayPeriodStartStrictlyAfterItsMoment) {
+  EXPECT_EQ(input_stamp(0), retrace_start(1));
+  for (uint64_t k : {1ULL, 2ULL, 59ULL, 1000ULL}) {
+    EXPECT_EQ(input_stamp(retrace_start(k) - 1), retrace_start(k)) << k;
+    // At a period's very start its work may have run: the input waits for the next one.
+    EXPECT_EQ(input_stamp(retrace_start(k)), retrace_start(k + 1)) << k;
+    EXPECT_EQ(input_stamp(retrace_start(k) + 1), retrace_start(k + 1)) << k;
+    EXPECT_EQ(input_stamp(retrace_start(k + 1) - 1), retrace_start(k + 1)) << k;
+  }
+}
+
 TEST_F(MachineTest, TicksFallEvery65536CyclesWithTheHandlerOnceEach) {
   machine_run_until(m, 3 * TICK_CYCLES - 1);
   EXPECT_EQ(tick_times, (std::vector<uint64_t>{TICK_CYCLES, 2 * TICK_CYCLES}));
@@ -185,17 +198,64 @@ TEST_F(MachineTest, DosConsoleReadsExtendedKeysAsZeroThenScanCode) {
   EXPECT_FALSE(dos_char_waiting(m));
 }
 
-// A host that queues a key on its first call and notes every advance it is told of.
+// A host that queues a key on its first call and notes every advance and delivery it is told of.
 struct ScriptHost : Host {
+  struct Delivery {
+    uint64_t cycles;
+    InputEvent::Kind kind;
+    int keys_before;  // keys in the BIOS buffer as the host heard of it
+    int halts_before;
+  };
   std::vector<std::pair<uint64_t, uint64_t>> advances;
+  std::vector<Delivery> deliveries;
   int shown = 0, halts = 0;
   void before_advance(Machine& m, uint64_t target) override {
     if (advances.empty()) machine_queue_key(m, target - 1, {0x39, ' '});
     advances.emplace_back(m.cycles, target);
   }
+  void delivered(Machine& m, const InputEvent& e) override {
+    deliveries.push_back({m.cycles, e.kind, keyboard_count(m.keyboard), halts});
+  }
   void page_shown(Machine&) override { ++shown; }
   void halting(Machine&) override { ++halts; }
 };
+
+TEST_F(MachineTest, TheHostHearsOfEveryDeliveryAtItsInstantBeforeItTakesEffect) {
+  ScriptHost host;
+  host.advances.emplace_back(0, 0);  // no key of its own
+  m.host = &host;
+  machine_queue_key(m, 500, {0x1C, 0x0D});
+  machine_queue_stick(m, 500, 10, 20);
+  machine_queue_key(m, 900, {0x39, ' '});
+  machine_queue_end(m, 1200);
+  EXPECT_TRUE(halts([&] { machine_run_until(m, 5000); }));
+  m.host = nullptr;
+  ASSERT_EQ(host.deliveries.size(), 4u);
+  const std::vector<uint64_t> at = {500, 500, 900, 1200};
+  const std::vector<InputEvent::Kind> kinds = {InputEvent::Kind::key, InputEvent::Kind::stick, InputEvent::Kind::key,
+                                               InputEvent::Kind::end};
+  for (size_t i = 0; i < at.size(); ++i) {
+    EXPECT_EQ(host.deliveries[i].cycles, at[i]) << i;
+    EXPECT_EQ(host.deliveries[i].kind, kinds[i]) << i;
+  }
+  EXPECT_EQ(host.deliveries[0].keys_before, 0);
+  EXPECT_EQ(host.deliveries[2].keys_before, 1);
+  EXPECT_EQ(host.deliveries[3].halts_before, 0) << "told of the end before the run halts on it";
+  EXPECT_EQ(host.halts, 1);
+}
+
+// The window waits for this instant; the machine steps to it.
+TEST_F(MachineTest, TheNextStopIsTheTargetTheNextTickOrTheNextInput) {
+  m.cycles = 1000;
+  EXPECT_EQ(machine_next_stop(m, 20000), 20000u);
+  EXPECT_EQ(machine_next_stop(m, 90000), TICK_CYCLES);
+  EXPECT_EQ(machine_next_stop(m, 500), 1000u) << "never back in time";
+  machine_queue_key(m, 5000, {0x1C, 0x0D});
+  EXPECT_EQ(machine_next_stop(m, 20000), 5000u);
+  // Input already due: no time passes before it is taken.
+  m.cycles = 6000;
+  EXPECT_EQ(machine_next_stop(m, 20000), 6000u);
+}
 
 TEST_F(MachineTest, HostIsAskedBeforeEveryStepAndCanQueueInput) {
   ScriptHost host;

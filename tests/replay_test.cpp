@@ -15,6 +15,7 @@
 #include "headless/headless_host.h"
 #include "common/replay.h"
 #include "common/replay_run.h"
+#include "common/run.h"
 #include "state_hash.h"
 
 namespace {
@@ -258,25 +259,26 @@ class ReplayRun_ : public ::testing::Test {
   }
   std::string path(const char* name) const { return (dir / name).string(); }
 
-  // A whole run with `host` feeding input; returns the exit status replay_finish gives.
+  // A whole run, as the program runs it, with `host` feeding input; returns the exit status.
   // `power_on`, when given, sets the machine up as a frontend does before the run starts.
-  int run(Options options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr,
+  int run(const Options& options, platform::Host& host, uint64_t* hash = nullptr, std::string* error = nullptr,
           const std::function<void(platform::Machine&)>& power_on = {}) {
-    ReplayRun replay;
-    Session s;
-    std::string message;
-    int status = 0;
-    if (!replay_prepare(replay, options, message)) return 2;
-    if (!open_session(s, options, message, status)) return status;
-    if (power_on) power_on(s.program->machine);
-    queue_script(s, options);
-    s.program->machine.host = replay_start(replay, s, options, host, message);
-    if (s.program->machine.host == nullptr) return 2;
-    run_session(s, options);
-    if (hash) *hash = state_hash(*s.program);
-    status = replay_finish(replay, s, options, message);
-    if (error) *error = message;
-    return status;
+    frontend::Run r;
+    r.options = options;
+    RunHooks hooks = desktop_hooks();
+    hooks.signals_stop = false;
+    hooks.open = [&](frontend::Run& opened, int&) -> platform::Host* {
+      if (power_on) power_on(opened.session.program->machine);
+      return &host;
+    };
+    hooks.ran = [&](frontend::Run& done, double) {
+      if (hash) *hash = state_hash(*done.session.program);
+    };
+    hooks.final_text = [](const Session&) {};
+    hooks.tell = [&](const std::string& line) {
+      if (error) *error = line;
+    };
+    return frontend::run(r, hooks);
   }
 
   // A headless recording into `name` of the DOS directory.

@@ -80,7 +80,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->type_name("FILE");
   app.add_option("--play", options.play, "play a replay back, with its own seed, input, end and DOS command line "
                                          "on a DOS drive in memory; exit status 3 when the run ends in "
-                                         "another state than the recording")
+                                         "another state than the recording, 4 when it is stopped before its end")
       ->type_name("FILE");
   app.add_flag("--stats", options.stats, "at the end print display periods per second on stderr (in the window "
                                          "also the sound's delay from a speaker change to the device)");

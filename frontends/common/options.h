@@ -49,7 +49,14 @@ struct Options {
   // Not from the command line: --play's drive C:, this file in memory (none when its name is
   // empty) instead of a host directory.
   std::optional<platform::MemoryFile> memory_drive;
+  // Not from the command line, the page's: the replay to play given as its text instead of a
+  // file --play names, and the run recorded in memory only (the page keeps it to share).
+  std::optional<std::string> play_text;
+  bool record_in_memory = false;
 };
+
+inline bool playing(const Options& o) { return !o.play.empty() || o.play_text.has_value(); }
+inline bool recording(const Options& o) { return !o.record.empty() || o.record_in_memory; }
 
 // Whether the command line gave option `name` ("--scale").
 bool given(const Options& options, const char* name);

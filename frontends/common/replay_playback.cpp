@@ -14,7 +14,9 @@ platform::MemoryFile replay_program_file(const Replay& r) {
 
 bool begin_playback(Playback& pb, Options& options, std::string& error) {
   pb.path = options.play;
-  if (!read_replay_file(pb.path, pb.replay, error)) return false;
+  const bool read = options.play_text ? parse_replay(*options.play_text, pb.replay, error)
+                                      : read_replay_file(pb.path, pb.replay, error);
+  if (!read) return false;
   options.seed = pb.replay.seed;
   options.dos_args = pb.replay.dos_args;
   options.start = pb.replay.start;
@@ -42,13 +44,24 @@ void apply_replay(Session& s, const Replay& r) {
   platform::machine_queue_end(m, platform::retrace_start(r.final_retrace + 1));
 }
 
+std::string replay_difference(const Replay& r, const Program& p) {
+  const uint64_t retrace = platform::machine_retraces(p.machine);
+  const uint64_t hash = state_hash(p);
+  if (retrace == r.final_retrace && hash == r.final_hash) return "";
+  return "the run ended at retrace " + std::to_string(retrace) + " in state " + hash_text(hash) +
+         ", the recording at retrace " + std::to_string(r.final_retrace) + " in state " + hash_text(r.final_hash);
+}
+
 std::string playback_mismatch(const Playback& pb, const Session& s) {
-  const uint64_t retrace = platform::machine_retraces(s.program->machine);
-  const uint64_t hash = state_hash(*s.program);
-  if (retrace == pb.replay.final_retrace && hash == pb.replay.final_hash) return "";
-  return "replay " + pb.path + " does not match: the run ended at retrace " + std::to_string(retrace) +
-         " in state " + hash_text(hash) + ", the recording at retrace " + std::to_string(pb.replay.final_retrace) +
-         " in state " + hash_text(pb.replay.final_hash);
+  const std::string difference = replay_difference(pb.replay, *s.program);
+  if (difference.empty() || pb.path.empty()) return difference;
+  return "replay " + pb.path + " does not match: " + difference;
+}
+
+std::string playback_stopped(const Playback& pb, const Session& s) {
+  const std::string where = "stopped at retrace " + std::to_string(platform::machine_retraces(s.program->machine)) +
+                            " of " + std::to_string(pb.replay.final_retrace);
+  return pb.path.empty() ? where : "replay " + pb.path + " " + where;
 }
 
 }  // namespace vormix::frontend

@@ -18,15 +18,19 @@ struct Playback {
 // What the recorded run found on drive C:: VORMIX.EXE with the recorded word, or no file.
 platform::MemoryFile replay_program_file(const Replay& r);
 
-// Loads options.play and puts the recorded seed, DOS arguments and start, and the drive in
+// Loads options.play (or options.play_text) and puts the recorded seed, DOS arguments and start, and the drive in
 // memory, into `options`. False with a one-line `error` when the file is not a well-formed
 // replay of this version: nothing has run then.
 bool begin_playback(Playback& pb, Options& options, std::string& error);
 // After open_session: queues the recorded input, and an end one display period after the
 // recorded final retrace so that a run that has gone astray stops there.
 void apply_replay(Session& s, const Replay& r);
-// After the run: empty when it ended at the recorded retrace in the recorded state, else one
-// line saying how it differs.
+// Empty when the program's run ended at the replay's final retrace in its final state, else
+// how the two ends differ.
+std::string replay_difference(const Replay& r, const Program& p);
+// After the run: replay_difference as one line naming the replay (none when it came as text).
 std::string playback_mismatch(const Playback& pb, const Session& s);
+// After a run the player stopped: where, as one line.
+std::string playback_stopped(const Playback& pb, const Session& s);
 
 }  // namespace vormix::frontend

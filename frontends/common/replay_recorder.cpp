@@ -9,36 +9,15 @@
 namespace vormix::frontend {
 namespace {
 
-using Kind = platform::InputEvent::Kind;
-
-ReplayEvent event_of(const platform::InputEvent& e, uint64_t earliest) {
+// An event as the replay holds it, stamped with the instant the machine delivered it.
+ReplayEvent event_of(const platform::InputEvent& e, uint64_t delivered_at) {
   ReplayEvent r;
   r.kind = e.kind;
-  r.stamp = std::max(e.stamp, earliest);  // the machine takes a stale stamp as "now"
+  r.stamp = delivered_at;
   r.key = e.key;
   r.x = e.x;
   r.y = e.y;
   return r;
-}
-
-// The machine takes delivered events from the front of its queue: whatever has left the queue
-// since the host last returned is the first of the events that were due then.
-void note_delivered(ReplayRecorder& r, const platform::Machine& m) {
-  const size_t left = r.queued > m.pending.size() ? r.queued - m.pending.size() : 0;
-  for (size_t i = 0; i < left && i < r.due.size(); ++i) r.replay.events.push_back(event_of(r.due[i], r.cycles));
-  r.due.clear();
-  r.queued = m.pending.size();
-}
-
-// Remembers the queued events the machine may deliver before it next asks the host.
-void note_due(ReplayRecorder& r, const platform::Machine& m, uint64_t until) {
-  r.due.clear();
-  for (const platform::InputEvent& e : m.pending) {
-    if (e.stamp > until) break;
-    r.due.push_back(e);
-  }
-  r.queued = m.pending.size();
-  r.cycles = m.cycles;
 }
 
 // Input a host queues for the present instant is moved one cycle on: the work of this instant
@@ -58,24 +37,21 @@ bool printable(const std::string& text) {
 }  // namespace
 
 void RecordingHost::before_advance(platform::Machine& m, uint64_t target) {
-  note_delivered(recorder, m);
   inner.before_advance(m, target);
   defer_present_input(m);
-  note_due(recorder, m, std::max(target, m.cycles));
+}
+
+void RecordingHost::delivered(platform::Machine& m, const platform::InputEvent& e) {
+  recorder.replay.events.push_back(event_of(e, m.cycles));
+  inner.delivered(m, e);
 }
 
 void RecordingHost::page_shown(platform::Machine& m) {
-  note_delivered(recorder, m);
   inner.page_shown(m);
   defer_present_input(m);
-  note_due(recorder, m, m.cycles);
 }
 
-void RecordingHost::halting(platform::Machine& m) {
-  note_delivered(recorder, m);
-  inner.halting(m);
-  note_due(recorder, m, m.cycles);
-}
+void RecordingHost::halting(platform::Machine& m) { inner.halting(m); }
 
 std::optional<int16_t> stored_high_score(const platform::DosFiles& drive) {
   platform::DosFiles dos = drive;  // the machine's own handles stay as they are
@@ -116,18 +92,10 @@ void start_recording(ReplayRecorder& r, const Session& s, const std::vector<std:
   const platform::GamePort& port = s.program->machine.game_port;
   if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
     r.replay.start_stick = {port.stick_x, port.stick_y};
-  note_due(r, s.program->machine, s.program->machine.cycles);
 }
 
 void end_recording(ReplayRecorder& r, const Session& s) {
-  const platform::Machine& m = s.program->machine;
-  note_delivered(r, m);
-  // A run halted by an end request that is still at the head of the queue.
-  const bool end_noted = !r.replay.events.empty() && r.replay.events.back().kind == Kind::end;
-  if (m.halted && !end_noted && !m.pending.empty() && m.pending.front().kind == Kind::end &&
-      m.pending.front().stamp <= m.cycles)
-    r.replay.events.push_back(event_of(m.pending.front(), r.cycles));
-  r.replay.final_retrace = platform::machine_retraces(m);
+  r.replay.final_retrace = platform::machine_retraces(s.program->machine);
   r.replay.final_hash = state_hash(*s.program);
 }
 

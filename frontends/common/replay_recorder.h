@@ -1,9 +1,9 @@
 // Recording a session as a replay. The recorder sits between the machine and the frontend's own
-// host and notes every input event at the moment the machine takes it from its queue, with the
-// stamp it was delivered at: whatever queued it (a key script up front, a window's event pump
-// during the run, a termination signal), a replay that queues the same events up front makes the
-// machine deliver them identically. Input a host queues for the present instant is delivered one
-// cycle later, the first moment a replay can deliver it too.
+// host and notes every input event the machine delivers, with the instant it was delivered at:
+// whatever queued it (a key script up front, a window's event pump during the run, a termination
+// signal), a replay that queues the same events up front makes the machine deliver them
+// identically. Input a host queues for the present instant is delivered one cycle later, the
+// first moment a replay can deliver it too.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,16 +17,12 @@ namespace vormix::frontend {
 struct ReplayRecorder {
   std::string path;  // made empty when recording begins, written when it ends (none: in memory)
   Replay replay;
-  // The queued events that may be delivered before the host is next asked, and how many events
-  // were queued when it last returned.
-  std::vector<platform::InputEvent> due;
-  size_t queued = 0;
-  uint64_t cycles = 0;
 };
 
 struct RecordingHost final : platform::Host {
   RecordingHost(platform::Host& h, ReplayRecorder& r) : inner(h), recorder(r) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
+  void delivered(platform::Machine& m, const platform::InputEvent& e) override;
   void page_shown(platform::Machine& m) override;
   void halting(platform::Machine& m) override;
 

@@ -1,42 +1,37 @@
 #include "common/replay_run.h"
 
-#include <cstdio>
+#include "common/exit_status.h"
 
 namespace vormix::frontend {
 
 bool replay_prepare(ReplayRun& run, Options& options, std::string& error) {
-  return options.play.empty() || begin_playback(run.playback, options, error);
-}
-
-bool open_run(ReplayRun& run, Session& s, Options& options, int& status) {
-  std::string error;
-  if (!replay_prepare(run, options, error)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    status = 2;
-    return false;
-  }
-  if (!open_session(s, options, error, status)) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return false;
-  }
-  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-  return true;
+  return !playing(options) || begin_playback(run.playback, options, error);
 }
 
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
                              std::string& error) {
-  if (!options.play.empty()) apply_replay(s, run.playback.replay);
-  if (options.record.empty()) return &host;
-  if (!begin_recording(run.recorder, s, options, error)) return nullptr;
+  if (playing(options)) apply_replay(s, run.playback.replay);
+  if (!recording(options)) return &host;
+  if (options.record_in_memory)
+    start_recording(run.recorder, s, options.dos_args, options.start);
+  else if (!begin_recording(run.recorder, s, options, error))
+    return nullptr;
   run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
   return run.recording_host.get();
 }
 
 int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error) {
-  if (!options.record.empty() && !finish_recording(run.recorder, s, error)) return 1;
-  if (!options.play.empty()) {
+  if (options.record_in_memory)
+    end_recording(run.recorder, s);
+  else if (!options.record.empty() && !finish_recording(run.recorder, s, error))
+    return STATUS_FAILED;
+  if (playing(options)) {
     error = playback_mismatch(run.playback, s);
-    if (!error.empty()) return 3;
+    if (!error.empty() && s.stopped) {
+      error = playback_stopped(run.playback, s);
+      return STATUS_REPLAY_STOPPED;
+    }
+    if (!error.empty()) return STATUS_REPLAY_DIFFERS;
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // What --record and --play add around a run, for every frontend: call replay_prepare before
 // open_session, replay_start once the session is open and its script queued (and let the machine
-// use the host it returns), replay_finish when the run is over.
+// use the host it returns), replay_finish when the run is over. run() in run.h does all three.
 #pragma once
 #include <memory>
 #include <string>
@@ -22,15 +22,14 @@ struct ReplayRun {
 // --play: the replay's seed, input and DOS command line go into `options`. False with a line in
 // `error`: exit status 2, before anything runs.
 bool replay_prepare(ReplayRun& run, Options& options, std::string& error);
-// replay_prepare, then open_session, each failure told in one line on standard error (and a
-// warning of the session's, such as scores not being kept). False: stop with `status`.
-bool open_run(ReplayRun& run, Session& s, Options& options, int& status);
 // Queues the replay and starts the recording. Returns the host the machine is to use (`host`
 // itself, or the recorder in front of it), or null with a line in `error` (exit status 2).
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
                              std::string& error);
-// Writes the recording and checks the playback: the exit status, 0 or with a line in `error`
-// 1 (the recording could not be written) or 3 (the run did not end as recorded).
+// Writes the recording (or ends the one kept in memory) and checks the playback: the exit status,
+// 0 or with a line in `error` STATUS_FAILED (the recording could not be written),
+// STATUS_REPLAY_DIFFERS (the run did not end as recorded) or STATUS_REPLAY_STOPPED (the player
+// stopped it first).
 int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error);
 
 }  // namespace vormix::frontend

@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
-#include "common/png_writer.h"
-#include "common/state_dump.h"
 #include "common/windows_names.h"
 #include "driver/driver.h"
 
@@ -56,7 +53,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     s.dos_directory = default_data_directory();
     std::string why;
     if (!prepare_data_directory(s.dos_directory, why)) {
-      error = "vormix: " + why + "; scores will not be kept";
+      error = why + "; scores will not be kept";
       status = 0;
       scores_kept = false;
     }
@@ -76,7 +73,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     p.machine.dos.memory_file = {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
   }
   p.start_game = static_cast<int16_t>(options.start);
-  if (!options.play.empty())
+  if (playing(options))
     p.best_score_words = "The best score of a replay is not kept: it plays on a drive of its own.";
   else if (!scores_kept && s.dos_directory.empty())
     p.best_score_words = "Your best score could not be kept this time: with no home folder (HOME is not set) there "
@@ -93,42 +90,6 @@ void queue_script(Session& s, const Options& options) {
   platform::Machine& m = s.program->machine;
   for (const ScriptedKey& key : options.keys) platform::machine_queue_key(m, platform::retrace_start(key.retrace), key.key);
   if (options.frames) platform::machine_queue_end(m, platform::retrace_start(*options.frames));
-}
-
-void capture_end(Session& s, const Options& options) {
-  if (s.end_captured) return;
-  s.end_captured = true;
-  const Program& p = *s.program;
-  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot)) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
-    s.output_failed = true;
-  }
-  if (!options.dump_state.empty()) s.end_state = state_json(p).dump();
-}
-
-namespace {
-
-void write_state_dump(Session& s, const Options& options) {
-  if (options.dump_state.empty()) return;
-  const Program& p = *s.program;
-  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes.
-  const std::optional<int16_t> saved =
-      p.machine.dos.writes != 0 ? std::optional<int16_t>(p.game.high_score) : std::nullopt;
-  std::ofstream out(host_path(options.dump_state));
-  out << with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) << '\n';
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
-    s.output_failed = true;
-  }
-}
-
-}  // namespace
-
-void run_session(Session& s, const Options& options) {
-  run_program(*s.program, options.dos_args, s.seed);
-  capture_end(s, options);
-  write_state_dump(s, options);
 }
 
 std::string final_text(const Session& s, bool ansi) {
@@ -150,12 +111,6 @@ std::string final_text(const Session& s, bool ansi) {
   };
   while (blank_line_at_end()) text.erase(text.rfind('\n', text.size() - 2) + 1);
   return text;
-}
-
-int missing_program_status(const Session& s, int status) {
-  if (s.missing_program.empty()) return status;
-  std::fprintf(stderr, "vormix: %s\n", s.missing_program.c_str());
-  return status != 0 ? status : 1;
 }
 
 }  // namespace vormix::frontend

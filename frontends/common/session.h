@@ -20,22 +20,25 @@ struct Session {
   bool scores_kept = true;  // false: the user data directory could not hold VORMIX.EXE
   // The given DOS directory holds no VORMIX.EXE: what the player can do, said after the run.
   std::string missing_program;
+  bool stopped = false;  // the player ended the run (a closed window, a signal, the page's stop)
 };
 
 // Checks the options that touch the host (the DOS directory) and prepares the program. On
-// failure returns false with one line in `error` and the exit status in `status`.
+// failure returns false with one line in `error` and the exit status in `status`; on success
+// `error` may hold a warning to tell (the scores cannot be kept).
 bool open_session(Session& s, const Options& options, std::string& error, int& status);
 // Queues the scripted keys and the --frames end into the machine.
 void queue_script(Session& s, const Options& options);
-// The screenshot and the state of the moment the run ends; only the first call counts.
-void capture_end(Session& s, const Options& options);
-// Runs the program to its end, then writes the state dump: that moment's state and the word the
-// game saved as it shut down. The machine's host must be set.
-void run_session(Session& s, const Options& options);
 // The text screen left behind, for standard output.
 std::string final_text(const Session& s, bool ansi);
-// After the closing text: says what to do when the DOS directory had no VORMIX.EXE (the game has
-// only said that it is missing), and gives the exit status then, 1; else returns `status`.
-int missing_program_status(const Session& s, int status);
+
+// The outputs the desktop program writes (session_outputs.cpp; the page has none):
+// The screenshot and the state of the moment the run ends; only the first call counts.
+void capture_end(Session& s, const Options& options);
+// After the run: capture_end, then the state dump: that moment's state and the word the game
+// saved as it shut down.
+void write_end_outputs(Session& s, const Options& options);
+// Runs the program to its end, then write_end_outputs. The machine's host must be set.
+void run_session(Session& s, const Options& options);
 
 }  // namespace vormix::frontend

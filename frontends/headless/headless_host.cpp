@@ -1,15 +1,17 @@
 #include "headless/headless_host.h"
 
-#include <chrono>
 #include <cstdio>
 
-#include "common/replay_run.h"
+#include "common/run.h"
 
 namespace vormix::frontend {
 
 void HeadlessHost::before_advance(platform::Machine& m, uint64_t) {
   m.speaker.changes.clear();
-  if (stop_requested() && !m.halted) platform::machine_queue_end(m, m.cycles);
+  if (stop_requested() && !m.halted) {
+    session.stopped = true;
+    platform::machine_queue_end(m, m.cycles);
+  }
 }
 
 void HeadlessHost::halting(platform::Machine&) { capture_end(session, options); }
@@ -24,30 +26,16 @@ void print_stats(const Session& s, double seconds) {
 
 }  // namespace
 
-int run_headless(const Options& given) {
-  Options options = given;
-  ReplayRun replay;
-  Session session;
-  std::string error;
-  int status = 0;
-  if (!open_run(replay, session, options, status)) return status;
-  HeadlessHost host(session, options);
-  install_stop_signals();
-  queue_script(session, options);
-  session.program->machine.host = replay_start(replay, session, options, host, error);
-  if (session.program->machine.host == nullptr) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    return 2;
-  }
-  const auto started = std::chrono::steady_clock::now();
-  run_session(session, options);
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-  const std::string text = final_text(session, os_stdout_is_terminal());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (options.stats) print_stats(session, wall.count());
-  status = replay_finish(replay, session, options, error);
-  if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  return missing_program_status(session, status == 0 && session.output_failed ? 1 : status);
+int run_headless(const Options& options) {
+  Run r;
+  r.options = options;
+  HeadlessHost host(r.session, r.options);
+  RunHooks hooks = desktop_hooks();
+  hooks.open = [&](Run&, int&) -> platform::Host* { return &host; };
+  hooks.ran = [](Run& done, double seconds) {
+    if (done.options.stats) print_stats(done.session, seconds);
+  };
+  return run(r, hooks);
 }
 
 }  // namespace vormix::frontend

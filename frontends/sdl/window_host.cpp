@@ -51,18 +51,19 @@ void sleep_until_ns(int64_t ns) {
 
 bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
 
-// The virtual time host input counts as happening at: just after the wall clock, and never
-// before the machine. Its stamp, the next display-period boundary, is then never before the
-// sound already queued.
+// The virtual time host input counts as happening at: the wall clock's, and never before the
+// machine. Its stamp, the next display-period boundary, is then never before the sound already
+// queued.
 uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
-  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()) + 1);
+  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()));
 }
 
 void request_end(WindowHost& h, platform::Machine& m) {
   if (h.end_queued) return;
   h.end_queued = true;
+  h.session.stopped = true;
   h.user_paused = h.focus_paused = false;
-  platform::machine_queue_end(m, input_stamp(input_time(h, m)));
+  platform::machine_queue_end(m, platform::input_stamp(input_time(h, m)));
 }
 
 void show_signs(WindowHost& h) {
@@ -118,8 +119,9 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
     case KeyAction::brk:
       if (!h.end_queued && !repeat) {
         h.end_queued = true;
+        h.session.stopped = true;
         h.user_paused = h.focus_paused = false;
-        platform::machine_queue_break(m, input_stamp(input_time(h, m)));
+        platform::machine_queue_break(m, platform::input_stamp(input_time(h, m)));
       }
       return;
     case KeyAction::pause:
@@ -138,7 +140,7 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
     default:
       if (!paused(h) && !h.end_queued)
-        platform::machine_queue_key(m, input_stamp(input_time(h, m)), *game_keystroke(action));
+        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *game_keystroke(action));
       return;
   }
 }
@@ -167,7 +169,7 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
-        platform::machine_queue_key(m, input_stamp(input_time(h, m)), *stroke);
+        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
       return;
     }
     default:
@@ -185,7 +187,7 @@ void pump(WindowHost& h, platform::Machine& m) {
   if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
     h.sent_y = h.gamepad.y;
-    platform::machine_queue_stick(m, input_stamp(input_time(h, m)), h.sent_x, h.sent_y);
+    platform::machine_queue_stick(m, platform::input_stamp(input_time(h, m)), h.sent_x, h.sent_y);
   }
 }
 
@@ -215,19 +217,6 @@ void hold(WindowHost& h, platform::Machine& m) {
 
 }  // namespace
 
-uint64_t next_stop(const platform::Machine& m, uint64_t target) {
-  uint64_t stop = std::max(target, m.cycles);
-  stop = std::min(stop, std::max(m.next_tick, m.cycles));
-  if (!m.pending.empty()) stop = std::min(stop, std::max(m.pending.front().stamp, m.cycles));
-  return stop;
-}
-
-uint64_t input_stamp(uint64_t cycles) {
-  uint64_t k = platform::retraces_at(cycles);
-  if (platform::retrace_start(k) < cycles) ++k;
-  return platform::retrace_start(k);
-}
-
 void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   int64_t now = now_ns();
   if (!started) {
@@ -244,17 +233,17 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);
   pacer_forgive_stall(pacer, m.cycles, now);
-  uint64_t stop = next_stop(m, target);
+  uint64_t stop = platform::machine_next_stop(m, target);
   for (;;) {
     pump(*this, m);
     if (paused(*this)) hold(*this, m);
-    stop = next_stop(m, target);
+    stop = platform::machine_next_stop(m, target);
     now = now_ns();
     // Input arriving from now on lands at the next display-period boundary: up to there the
     // machine may run ahead of the wall clock (timer ticks in between need no waking up), and
     // the sound up to there or to `stop` is known already.
     const uint64_t wall = pacer_cycles_at(pacer, now);
-    const uint64_t boundary = input_stamp(wall + 1);
+    const uint64_t boundary = platform::input_stamp(wall);
     const uint64_t horizon = std::min(stop, boundary);
     audio_feed(audio, horizon, wall, now);
     if (stop < boundary || now >= pacer_due(pacer, stop)) break;

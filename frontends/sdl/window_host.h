@@ -49,11 +49,4 @@ struct WindowHost final : platform::Host {
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;
 
-// The next instant a machine standing at `m.cycles` on its way to `target` can change: the
-// target, the next timer tick or the next input event.
-uint64_t next_stop(const platform::Machine& m, uint64_t target);
-// The stamp for input that happened at virtual time `cycles`: the start of the first display
-// period at or after it, so a recording replays it exactly.
-uint64_t input_stamp(uint64_t cycles);
-
 }  // namespace vormix::frontend

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/os.h"
-#include "common/replay_run.h"
-#include "common/session.h"
+#include "common/run.h"
 #include "common/settings_file.h"
 #include "sdl/key_bindings.h"
 #include "sdl/window_host.h"
@@ -96,22 +97,22 @@ void close_sdl() {
 #endif
 }
 
-}  // namespace
+// What the window opens for a run.
+struct WindowParts {
+  KeyBindings keys;
+  Screen screen;
+  AudioOut audio;
+  Gamepad gamepad;
+  std::optional<WindowHost> host;
+};
 
-int run_window(const Options& given) {
-  std::string why;
-  if (!os_may_have_display(why)) return no_window(why);
-
-  Options options = given;
-  ReplayRun replay;
-  Session session;
-  std::string error;
-  int status = 0;
-  if (!open_run(replay, session, options, status)) return status;
-
+// The window, its sound and the game controllers, and the host over them; null with status 1
+// when no window opens.
+platform::Host* open_window(WindowParts& w, Run& run, int& status) {
+  const Options& options = run.options;
   std::vector<std::string> problems;
-  const KeyBindings keys = resolve_key_bindings(options, problems);
-  const PadBindings buttons = resolve_pad_bindings(options, problems);
+  w.keys = resolve_key_bindings(options, problems);
+  w.gamepad.buttons = resolve_pad_bindings(options, problems);
   for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
 
   SDL_LogSetOutputFunction(drop_sdl_log, nullptr);
@@ -119,64 +120,66 @@ int run_window(const Options& given) {
   QuietStderr quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     quiet.restore();
-    return no_window(std::string("cannot open a window: ") + SDL_GetError());
+    status = no_window(std::string("cannot open a window: ") + SDL_GetError());
+    return nullptr;
   }
   // When no display answers, SDL falls back to drawing into memory: nobody would see that.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if (!set_in_environment("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
     close_sdl();
     quiet.restore();
-    return no_window("cannot open a window: no display answers");
+    status = no_window("cannot open a window: no display answers");
+    return nullptr;
   }
-  Screen screen;
+  std::string error;
   std::string notice;
-  if (!screen_open(screen, options, error, notice)) {
+  if (!screen_open(w.screen, options, error, notice)) {
     close_sdl();
     quiet.restore();
-    return no_window("cannot open a window: " + error);
+    status = no_window("cannot open a window: " + error);
+    return nullptr;
   }
   // Opened muted too: the mute key may switch the sound on.
-  AudioOut audio;
-  const bool sound = audio_open(audio, options.mute ? 0 : options.volume, error);
-  Gamepad gamepad;
-  gamepad.buttons = buttons;
-  gamepad_open(gamepad);
+  const bool sound = audio_open(w.audio, options.mute ? 0 : options.volume, error);
+  gamepad_open(w.gamepad);
   quiet.restore();
   if (!notice.empty()) std::fprintf(stderr, "vormix: %s\n", notice.c_str());
   if (!sound && !options.mute) std::fprintf(stderr, "vormix: no sound: %s\n", error.c_str());
 
-  platform::Machine& m = session.program->machine;
-  if (gamepad.stick_wired) {
-    m.game_port.stick_x = gamepad.x;
-    m.game_port.stick_y = gamepad.y;
+  platform::Machine& m = run.session.program->machine;
+  if (w.gamepad.stick_wired) {
+    m.game_port.stick_x = w.gamepad.x;
+    m.game_port.stick_y = w.gamepad.y;
   }
-  WindowHost host(session, options, keys, screen, audio, gamepad);
-  install_stop_signals();
-  queue_script(session, options);
-  m.host = replay_start(replay, session, options, host, error);
-  if (m.host == nullptr) {
-    std::fprintf(stderr, "vormix: %s\n", error.c_str());
-    status = 2;
-  } else {
-    const uint64_t started = SDL_GetTicks64();
-    run_session(session, options);
-    const double seconds = static_cast<double>(SDL_GetTicks64() - started) / 1000.0;
-    if (options.stats) print_stats(host, audio, m, seconds);
-#ifdef VORMIX_HAVE_SETTINGS_FILE
-    write_back(options, host, screen);
-#endif
-  }
-  audio_close(audio);
-  gamepad_close(gamepad);
-  screen_close(screen);
-  close_sdl();
-  if (status != 0) return status;
+  w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
+  return &*w.host;
+}
 
-  const std::string text = final_text(session, os_stdout_is_terminal());
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  status = replay_finish(replay, session, options, error);
-  if (status != 0) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  return missing_program_status(session, status);
+void close_window(WindowParts& w) {
+  audio_close(w.audio);
+  gamepad_close(w.gamepad);
+  screen_close(w.screen);
+  close_sdl();
+}
+
+}  // namespace
+
+int run_window(const Options& options) {
+  std::string why;
+  if (!os_may_have_display(why)) return no_window(why);
+  Run r;
+  r.options = options;
+  WindowParts w;
+  RunHooks hooks = desktop_hooks();
+  hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };
+  hooks.ran = [&w](Run& run, double seconds) {
+    if (run.options.stats) print_stats(*w.host, w.audio, run.session.program->machine, seconds);
+#ifdef VORMIX_HAVE_SETTINGS_FILE
+    write_back(run.options, *w.host, w.screen);
+#endif
+  };
+  hooks.close = [&w](Run&) { close_window(w); };
+  return run(r, hooks);
 }
 
 }  // namespace vormix::frontend

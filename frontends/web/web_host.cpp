@@ -17,10 +17,11 @@ void take_input(WebHost& host, platform::Machine& m) {
   using Kind = platform::InputEvent::Kind;
   if (host.stop_requested) {
     host.stop_requested = false;
-    platform::machine_queue_end(m, input_stamp(m.cycles));
+    if (host.session != nullptr) host.session->stopped = true;
+    platform::machine_queue_end(m, platform::input_stamp(m.cycles));
   }
   if (host.input.empty()) return;
-  const uint64_t stamp = input_stamp(m.cycles);
+  const uint64_t stamp = platform::input_stamp(m.cycles);
   for (const PageInput& in : host.input) {
     if (!host.take_live_input) break;
     switch (in.kind) {
@@ -40,8 +41,6 @@ uint64_t next_need(const platform::Machine& m, uint64_t target) {
 }
 
 }  // namespace
-
-uint64_t input_stamp(uint64_t cycles) { return platform::retrace_start(platform::retraces_at(cycles) + 1); }
 
 void present_picture(const platform::Machine& m) {
   const ScreenPicture& picture = picture_of(m);

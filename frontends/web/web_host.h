@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/session.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -21,6 +22,7 @@ struct WebHost final : platform::Host {
   void before_advance(platform::Machine& m, uint64_t target) override;
   void halting(platform::Machine& m) override;
 
+  Session* session = nullptr;  // told when the page stops the run
   bool fast = false;           // unpaced: the page only gets control now and then
   bool take_live_input = true;  // false while a replay plays
   bool stop_requested = false;  // the run ends at the next display-period boundary
@@ -30,10 +32,6 @@ struct WebHost final : platform::Host {
   double last_yield_ms = 0;
   std::vector<PageInput> input;
 };
-
-// The virtual time at which input arriving now is delivered: the start of the next display
-// period, as the desktop program stamps it, so a recording holds only whole retrace numbers.
-uint64_t input_stamp(uint64_t cycles);
 
 // Hands the picture on display to the page: the EGA page shown, or the text screen.
 void present_picture(const platform::Machine& m);

@@ -1,19 +1,16 @@
 // The program in a browser tab: one run after another, as the page asks for them. A live run
 // keeps its DOS directory in the browser's storage and is recorded, so that the page can share
-// it; a replay runs in a directory of its own, so the player's high score is never touched by it.
+// it; a replay runs on a drive in memory, so the player's high score is never touched by it.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "best_score.h"
 #include "common/dos_directory.h"
-#include "common/dos_open.h"
+#include "common/exit_status.h"
 #include "common/replay.h"
-#include "common/replay_playback.h"
-#include "common/replay_recorder.h"
-#include "common/session.h"
+#include "common/run.h"
 #include "driver/driver.h"
 #include "page_bridge.h"
 #include "platform/text_console.h"
@@ -25,7 +22,6 @@ namespace vormix::frontend {
 namespace {
 
 constexpr const char* PLAYER_DIRECTORY = "/dos";
-constexpr const char* REPLAY_DIRECTORY = "/replay";
 
 // How a run ended, as the page is told.
 enum RunEnd : int32_t { ENDED = 0, STOPPED = 1, REPLAY_MATCHED = 2, REPLAY_DIFFERS = 3, REPLAY_REFUSED = 4 };
@@ -58,103 +54,92 @@ void prepare_player_directory() {
   vormix_storage_save(PLAYER_DIRECTORY);
 }
 
-// A directory holding what the recorded run started with: VORMIX.EXE with the recorded word,
-// or nothing when there was none.
-void prepare_replay_directory(const Replay& r) {
-  const std::string file = std::string(REPLAY_DIRECTORY) + "/VORMIX.EXE";
-  std::remove(file.c_str());
-  if (r.high_score) write_file(file, fresh_program_file(*r.high_score));
+// How the page is told a run ended, from the run's exit status.
+int32_t run_end(int exit_status, bool is_replay, bool picture_kept) {
+  if (!is_replay) return picture_kept ? STOPPED : ENDED;
+  switch (exit_status) {
+    case 0: return REPLAY_MATCHED;
+    case STATUS_REPLAY_STOPPED: return STOPPED;
+    default: return REPLAY_DIFFERS;
+  }
 }
 
 void run_once(const PageLaunch& launch) {
-  Replay replay;
-  std::string error;
   const bool is_replay = launch.replay_size > 0;
+  Run r;
+  Options& options = r.options;
   if (is_replay) {
     std::string text(static_cast<size_t>(launch.replay_size), '\0');
     vormix_take_replay(text.data(), launch.replay_size);
-    if (!parse_replay(text, replay, error)) {
-      vormix_run_ended(0, "", REPLAY_REFUSED, error.c_str(), "", "");
-      return;
-    }
-    prepare_replay_directory(replay);
+    options.play_text = std::move(text);
   } else {
     prepare_player_directory();
+    options.dir = PLAYER_DIRECTORY;
+    options.seed = static_cast<uint16_t>(launch.seed);
+    options.record_in_memory = true;
   }
 
-  Session s;
   WebHost host;
-  Program& p = *s.program;
-  platform::Machine& m = p.machine;
-  platform::machine_reset(m);
-  s.dos_directory = is_replay ? REPLAY_DIRECTORY : PLAYER_DIRECTORY;
-  attach_dos_directory(m.dos, s.dos_directory);
-  p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
-  p.takes_dos_arguments = false;
-  host.fast = launch.fast != 0;
-  host.take_live_input = !is_replay;
-  std::vector<std::string> dos_args;
-  uint16_t seed = static_cast<uint16_t>(launch.seed);
-  if (is_replay) {
-    seed = replay.seed;
-    dos_args = replay.dos_args;
-    p.start_game = static_cast<int16_t>(replay.start);
-    apply_replay(s, replay);
-  }
-  if (launch.stop_retrace > 0) {
-    host.stop_cycles = platform::retrace_start(static_cast<uint64_t>(launch.stop_retrace));
-    platform::machine_queue_end(m, host.stop_cycles);
-  }
-  m.host = &host;
-  current = &s;
-  current_host = &host;
-  ++run_count;
-  // A stick the page knows of already is on the game port when start-up looks for one.
-  if (!is_replay) {
-    vormix_gamepad_at_start();
-    for (const PageInput& in : host.input)
-      if (in.kind == platform::InputEvent::Kind::stick) {
-        m.game_port.stick_x = in.x;
-        m.game_port.stick_y = in.y;
-      }
-    host.input.clear();
-  }
-  // A live run is recorded, in memory, through a host between the machine and the page's.
-  ReplayRecorder recorder;
-  RecordingHost recording_host(host, recorder);
-  if (!is_replay) {
-    s.seed = seed;
-    start_recording(recorder, s, dos_args, -1);
-    m.host = &recording_host;
-  }
+  std::string error;
+  std::string screen;
+  RunHooks hooks;
+  hooks.tell = [&error](const std::string& line) { error = line; };
+  hooks.open = [&](Run& run, int&) -> platform::Host* {
+    Program& p = *run.session.program;
+    platform::Machine& m = p.machine;
+    p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
+    p.takes_dos_arguments = false;
+    host.session = &run.session;
+    host.fast = launch.fast != 0;
+    host.take_live_input = !is_replay;
+    if (launch.stop_retrace > 0) {
+      host.stop_cycles = platform::retrace_start(static_cast<uint64_t>(launch.stop_retrace));
+      platform::machine_queue_end(m, host.stop_cycles);
+    }
+    current = &run.session;
+    current_host = &host;
+    ++run_count;
+    // A stick the page knows of already is on the game port when start-up looks for one.
+    if (!is_replay) {
+      vormix_gamepad_at_start();
+      for (const PageInput& in : host.input)
+        if (in.kind == platform::InputEvent::Kind::stick) {
+          m.game_port.stick_x = in.x;
+          m.game_port.stick_y = in.y;
+        }
+      host.input.clear();
+    }
+    return &host;
+  };
+  hooks.ran = [&](Run& run, double) {
+    platform::Machine& m = run.session.program->machine;
+    flush_sound(m, !host.fast);
+    if (!host.picture_kept) present_picture(m);
+    current = nullptr;
+    current_host = nullptr;
+    if (!is_replay) vormix_storage_save(PLAYER_DIRECTORY);
+  };
+  hooks.final_text = [&screen](const Session& s) {
+    const platform::Machine& m = s.program->machine;
+    if (m.ega.video_mode != GRAPHICS_MODE) screen = platform::text_render(m.text, false);
+  };
 
-  run_program(p, dos_args, seed);
-
-  flush_sound(m, !host.fast);
-  if (!host.picture_kept) present_picture(m);
-  current = nullptr;
-  current_host = nullptr;
-  if (!is_replay) vormix_storage_save(PLAYER_DIRECTORY);
-  std::string recorded;
-  if (!is_replay) {
-    end_recording(recorder, s);
-    recorded = format_replay(recorder.replay);
+  const int exit_status = run(r, hooks);
+  if (is_replay && exit_status == STATUS_USAGE) {
+    vormix_run_ended(0, "", REPLAY_REFUSED, error.c_str(), "", "");
+    return;
   }
+  const Program& p = *r.session.program;
+  const platform::Machine& m = p.machine;
+  const std::string recorded = is_replay ? "" : format_replay(r.replay.recorder.replay);
   const uint64_t retrace = platform::machine_retraces(m);
   const uint64_t hash = state_hash(p);
-  int32_t how = host.picture_kept ? STOPPED : ENDED;
-  if (is_replay) {
-    how = retrace == replay.final_retrace && hash == replay.final_hash ? REPLAY_MATCHED : REPLAY_DIFFERS;
-    if (how == REPLAY_DIFFERS)
-      error = "the run ended at retrace " + std::to_string(retrace) + " in state " + hash_text(hash) +
-              ", the recording at retrace " + std::to_string(replay.final_retrace) + " in state " +
-              hash_text(replay.final_hash);
-  }
+  const int32_t how = run_end(exit_status, is_replay, host.picture_kept);
+  if (how != REPLAY_DIFFERS) error.clear();
   status.cycles = static_cast<double>(m.cycles);
   status.retrace = static_cast<double>(retrace);
   status.phase = static_cast<int32_t>(p.phase);
   status.running = 0;
-  const std::string screen = m.ega.video_mode != GRAPHICS_MODE ? platform::text_render(m.text, false) : "";
   vormix_run_ended(static_cast<double>(retrace), hash_text(hash).c_str(), how, error.c_str(), recorded.c_str(),
                    screen.c_str());
 }
@@ -222,7 +207,7 @@ EMSCRIPTEN_KEEPALIVE const PageStatus* vormix_status() {
 }  // extern "C"
 
 int main() {
-  EM_ASM({ FS.mkdir('/dos'); FS.mkdir('/replay'); });
+  EM_ASM({ FS.mkdir('/dos'); });
   for (;;) {
     PageLaunch launch{};
     vormix_next_launch(&launch);

@@ -16,4 +16,9 @@ constexpr uint64_t retrace_start(uint64_t k) { return k * PIT_HZ / RETRACES_PER_
 // retrace_start(k) <= cycles, i.e. k * PIT_HZ < (cycles + 1) * 60.
 constexpr uint64_t retraces_at(uint64_t cycles) { return ((cycles + 1) * RETRACES_PER_SECOND - 1) / PIT_HZ; }
 
+// The stamp of input a host takes in at virtual time `now`: the start of the next display period,
+// strictly after `now`. The work of the instant `now` may have run already, so input is never
+// delivered then; and a recording holds whole display-period numbers.
+constexpr uint64_t input_stamp(uint64_t now) { return retrace_start(retraces_at(now) + 1); }
+
 }  // namespace vormix::platform

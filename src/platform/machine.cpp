@@ -56,15 +56,13 @@ void advance_to(Machine& m, uint64_t target, bool until_input = false) {
   if (m.halted) throw MachineHalt{};
   while (m.cycles < target || input_due(m)) {
     if (m.host != nullptr) m.host->before_advance(m, target);
-    uint64_t next = std::max(target, m.cycles);
-    next = std::min(next, m.next_tick);
-    if (!m.pending.empty()) next = std::min(next, std::max(m.pending.front().stamp, m.cycles));
-    m.cycles = next;
+    m.cycles = machine_next_stop(m, target);
     if (m.next_tick == m.cycles) run_tick(m);
     bool delivered = false;
     while (input_due(m)) {
       const InputEvent e = m.pending.front();
       m.pending.pop_front();
+      if (m.host != nullptr) m.host->delivered(m, e);
       deliver(m, e);
       delivered = true;
     }
@@ -85,6 +83,13 @@ bool in_retrace(const Machine& m) {
 }
 
 }  // namespace
+
+uint64_t machine_next_stop(const Machine& m, uint64_t target) {
+  uint64_t stop = std::max(target, m.cycles);
+  stop = std::min(stop, std::max(m.next_tick, m.cycles));
+  if (!m.pending.empty()) stop = std::min(stop, std::max(m.pending.front().stamp, m.cycles));
+  return stop;
+}
 
 void machine_reset(Machine& m) {
   dos_close_all(m.dos);

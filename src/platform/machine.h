@@ -97,6 +97,10 @@ void machine_set_video_mode(Machine& m, uint8_t mode);
 bool dos_char_waiting(Machine& m);
 uint8_t dos_read_char(Machine& m);
 
+// The instant a machine standing at m.cycles on its way to `target` steps to next: the target,
+// the next timer tick or the next input event, whichever comes first (now, for input already due).
+uint64_t machine_next_stop(const Machine& m, uint64_t target);
+
 // Retraces (display periods) since start-up.
 inline uint64_t machine_retraces(const Machine& m) { return retraces_at(m.cycles); }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "sdl/window_host.h"
 
 namespace vormix::frontend {
 namespace {
@@ -63,28 +62,6 @@ TEST(Pacer, SmallDelaysAreCaughtUpButAStallIsSkipped) {
   EXPECT_EQ(p.stalls, 1u);
   // Early is never a stall.
   EXPECT_FALSE(pacer_forgive_stall(p, retrace_start(100), 0));
-}
-
-TEST(InputStamp, InputWaitsForTheNextDisplayPeriodBoundary) {
-  EXPECT_EQ(input_stamp(0), 0u);
-  for (uint64_t k : {1ULL, 2ULL, 59ULL, 1000ULL}) {
-    EXPECT_EQ(input_stamp(retrace_start(k)), retrace_start(k)) << k;
-    EXPECT_EQ(input_stamp(retrace_start(k) + 1), retrace_start(k + 1)) << k;
-    EXPECT_EQ(input_stamp(retrace_start(k + 1) - 1), retrace_start(k + 1)) << k;
-  }
-}
-
-TEST(NextStop, TheMachineStopsAtItsTargetItsNextTickOrItsNextInput) {
-  platform::Machine m;
-  platform::machine_reset(m);
-  m.cycles = 1000;
-  EXPECT_EQ(next_stop(m, 20000), 20000u);
-  EXPECT_EQ(next_stop(m, 90000), platform::TICK_CYCLES);
-  platform::machine_queue_key(m, 5000, {0x1C, 0x0D});
-  EXPECT_EQ(next_stop(m, 20000), 5000u);
-  // Input already due: no time passes before it is taken.
-  m.cycles = 6000;
-  EXPECT_EQ(next_stop(m, 20000), 6000u);
 }
 
 }  // namespace

@@ -451,10 +451,15 @@ class WindowRun : public ::testing::Test {
   // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
   // `env` changes the environment further ("NAME=value").
   void start(const std::vector<std::string>& extra, bool default_scale = true, const std::vector<std::string>& env = {}) {
-    std::vector<std::string> args = {program_under_test(), "--seed", std::to_string(SEED)};
+    std::vector<std::string> args = {"--seed", std::to_string(SEED)};
     if (with_dir) args.insert(args.end(), {"--dir", (dir / "dos").string()});
     if (default_scale) args.insert(args.end(), {"--scale", "2"});
     args.insert(args.end(), extra.begin(), extra.end());
+    start_exactly(args, env);
+  }
+  // Starts the program with these arguments alone, in the test's display and directories.
+  void start_exactly(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), program_under_test());
     std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
                                         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
                                         "XDG_CONFIG_HOME=" + (dir / "config").string()};
@@ -651,6 +656,62 @@ TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
     EXPECT_TRUE(fs::exists(dir / "end.json")) << e.name;
     EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << e.name << ": no closing notice";
     EXPECT_FALSE(find_window(server->display, 0).has_value()) << e.name;
+  }
+}
+
+TEST_F(WindowRun, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOneAsHeadless) {
+  struct Output {
+    const char* option;
+    fs::path path;
+  };
+  const std::vector<Output> outputs = {
+      {"--screenshot", dir / "no" / "such" / "end.png"},
+      {"--dump-state", dir / "no" / "such" / "end.json"},
+      {"--dump-state", "/dev/full"},
+  };
+  for (const Output& o : outputs) {
+    const std::string what = std::string(o.option) + " " + o.path.string();
+    for (const bool headless : {false, true}) {
+      program = Child{};
+      std::vector<std::string> args = {"--frames", "30", o.option, o.path.string()};
+      if (headless) args.insert(args.begin(), "--headless");
+      start(args);
+      EXPECT_EQ(program.wait(20000).value_or(-1), 1) << what << (headless ? " headless" : " in the window");
+      const std::string err = read_output(dir / "err.txt");
+      EXPECT_NE(err.find("vormix: cannot write " + o.path.string() + "\n"), std::string::npos) << what << ": " << err;
+      EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << what << ": no closing notice";
+    }
+  }
+}
+
+// A replay far longer than the test waits for: only the player's stop ends it.
+constexpr const char* ENDLESS_REPLAY =
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n";
+
+TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
+  const fs::path replay = dir / "endless.vrp";
+  std::ofstream(replay) << ENDLESS_REPLAY;
+  for (const int signal : {0, SIGTERM}) {
+    const char* what = signal == 0 ? "window closed" : "SIGTERM";
+    program = Child{};
+    start_exactly({"--scale", "2", "--play", replay.string()});
+    const Window w = window();
+    ASSERT_NE(w, 0u) << what;
+    pause_ms(500);
+    if (signal == 0) {
+      EXPECT_EQ(end_by_close(w), 4) << what << ": " << read_text(dir / "err.txt");
+    } else {
+      ::kill(program.pid, signal);
+      EXPECT_EQ(program.wait(20000).value_or(-1), 4) << what << ": " << read_text(dir / "err.txt");
+    }
+    const std::string err = read_output(dir / "err.txt");
+    const std::string says = "vormix: replay " + replay.string() + " stopped at retrace ";
+    const size_t at = err.find(says);
+    ASSERT_NE(at, std::string::npos) << what << ": " << err;
+    const uint64_t retrace = std::stoull(err.substr(at + says.size()));
+    EXPECT_GT(retrace, 0u) << what;
+    EXPECT_NE(err.find(std::to_string(retrace) + " of 1000000000\n", at), std::string::npos) << what << ": " << err;
+    EXPECT_EQ(err.find("does not match"), std::string::npos) << what << ": " << err;
   }
 }
 

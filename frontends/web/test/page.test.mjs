@@ -359,6 +359,23 @@ describe('replays', () => {
     await context.close();
   });
 
+  test('a replay the page stops before its end is told as stopped, not as one that differs', async () => {
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=1`);
+    await waitForPhase(page, PHASE_TITLE);
+    const runs = (await status(page)).runs;
+    // Far longer than the test waits for: only the stop ends it.
+    const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n';
+    const ended = page.evaluate((s) => vormix.playReplay(s, false), endless);
+    await waitFor(page, (n) => vormix.status().runs > n && vormix.status().running && vormix.status().retrace > 30, runs);
+    await page.evaluate(() => vormix.end());
+    const end = await ended;
+    assert.equal(end.how, RUN_STOPPED, end.error);
+    assert.ok(end.retrace > 30 && end.retrace < 1000000000, `stopped at ${end.retrace}`);
+    assert.match(await page.locator('#notice').textContent(), new RegExp(`Stopped at display period ${end.retrace}\\.`));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a replay named in the address plays at once; a broken one is refused with its reason', async () => {
     fs.copyFileSync(recorded, path.join(site, 'test-recorded.vrp'));
     try {

@@ -1,0 +1,55 @@
+#include "common/run.h"
+
+#include <chrono>
+
+#include "common/exit_status.h"
+#include "common/os.h"
+#include "driver/driver.h"
+
+namespace vormix::frontend {
+
+int run(Run& run, const RunHooks& hooks) {
+  Options& options = run.options;
+  Session& s = run.session;
+  std::string error;
+  int status = 0;
+  if (hooks.signals_stop) install_stop_signals();
+  if (!replay_prepare(run.replay, options, error)) {
+    hooks.tell(error);
+    return STATUS_USAGE;
+  }
+  if (!open_session(s, options, error, status)) {
+    hooks.tell(error);
+    return status;
+  }
+  if (!error.empty()) hooks.tell(error);
+  platform::Host* host = hooks.open(run, status);
+  if (host == nullptr) return status;
+
+  queue_script(s, options);
+  platform::Machine& m = s.program->machine;
+  m.host = replay_start(run.replay, s, options, *host, error);
+  if (m.host == nullptr) {
+    hooks.tell(error);
+    if (hooks.close) hooks.close(run);
+    return STATUS_USAGE;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  run_program(*s.program, options.dos_args, s.seed);
+  if (hooks.write_outputs != nullptr) hooks.write_outputs(s, options);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  if (hooks.ran) hooks.ran(run, seconds.count());
+  if (hooks.close) hooks.close(run);
+
+  hooks.final_text(s);
+  status = replay_finish(run.replay, s, options, error);
+  if (status != 0) hooks.tell(error);
+  // The game has only said that VORMIX.EXE is missing: what the player can do.
+  if (!s.missing_program.empty()) {
+    hooks.tell(s.missing_program);
+    if (status == 0) status = STATUS_FAILED;
+  }
+  return status == 0 && s.output_failed ? STATUS_FAILED : status;
+}
+
+}  // namespace vormix::frontend
