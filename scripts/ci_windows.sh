@@ -5,6 +5,8 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
+# The non-ASCII paths reach Wine intact only in a UTF-8 locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 scripts/apt_install.sh wine wine64 xvfb xauth
 
@@ -222,7 +224,7 @@ WRAPPER
 chmod +x "$work/vormix-wine"
 # Wine's desktop process, started above without a display, would refuse to make windows.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/sdl_window_test \
+check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/tests/sdl/sdl_window_test \
   --gtest_filter="$(printf 'WindowRun.%s:' TheWindowShowsTheTitleAsTheHeadlessProgramDoes 'AKeyStartsAGame*' \
                     ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true

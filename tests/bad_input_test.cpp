@@ -368,9 +368,8 @@ std::string replaced(std::string text, const Sandbox& s) {
 
 TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
   const bool root = geteuid() == 0;
-  const fs::path top = fs::temp_directory_path() / ("vormix-bad-input-" + std::to_string(getpid()));
-  fs::remove_all(top);
-  fs::create_directories(top);
+  const vormix::testing::ScratchDir scratch("bad-input");
+  const fs::path& top = scratch.path;
   fs::permissions(top, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
   std::vector<std::string> skipped;
   int n = 0;
@@ -438,12 +437,6 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
       EXPECT_EQ(after, expected) << *s.scored;
     }
   }
-  // Leave nothing unremovable behind.
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (!it->is_symlink(ec) && it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(top, ec);
   for (const std::string& why : skipped) std::printf("skipped: %s\n", why.c_str());
 }
 

@@ -47,7 +47,7 @@ class Bonuses : public ::testing::Test {
   void SetUp() override {
     enter_graphics_mode(*p);
     install_timer_handler(*p);
-    seed_random(*p, 1234);
+    seed_random(*p, 1234);  // its first draw, 1356, gives a fruit distance of 60 + 1356 * 60 / 32767 = 62
     GameState& g = p->game;
     g.fruit_kind = 3;
     g.dots_left = 150;
@@ -71,14 +71,6 @@ class Bonuses : public ::testing::Test {
       for (int x = 112; x < 128; ++x)
         if (platform::ega_pixel(p->machine.ega, page, x, y) != 0) return true;
     return false;
-  }
-
-  // The fruit distance the next draw will give, without taking the draw.
-  int16_t next_distance() {
-    const uint32_t state = p->shell.random_state;
-    const int16_t d = w16(60 + random_scaled(*p, 60));
-    p->shell.random_state = state;
-    return d;
   }
 
   // One frame's score change followed by the bonus events.
@@ -105,14 +97,11 @@ TEST_F(Bonuses, FruitIsPaintedAtTheTriggerAndGoes699FramesAfterTheLastFrameThere
     ASSERT_EQ(p->game.fruit_timer, 699 - frame);
   }
   EXPECT_TRUE(fruit_painted(0));
-  const int16_t distance = next_distance();
   fruit_step(*p);
   EXPECT_EQ(p->game.fruit_timer, 0);
   EXPECT_FALSE(fruit_painted(0));
   EXPECT_FALSE(fruit_painted(2));
-  EXPECT_EQ(p->game.fruit_trigger, 149 - distance);
-  EXPECT_GE(distance, 60);
-  EXPECT_LE(distance, 120);
+  EXPECT_EQ(p->game.fruit_trigger, 149 - 62) << "the fruit distance of the first draw";
 }
 
 TEST_F(Bonuses, NoFruitAwayFromTheTrigger) {
@@ -140,13 +129,12 @@ TEST_F(Bonuses, HeroOnTheFruitCellEatsItEvenInTheFrameItShows) {
   p->machine.host = &watch;
   p->actors.pos[HERO] = static_cast<int16_t>(FRUIT_SPOT);
   hero_at(14, 12);
-  const int16_t distance = next_distance();
   fruit_step(*p);
   p->machine.host = nullptr;
 
   EXPECT_EQ(p->game.score, data::points_values[3 + 3]) << "fruit 3 is worth 50 tens";
   EXPECT_EQ(p->game.fruit_timer, 0);
-  EXPECT_EQ(p->game.fruit_trigger, 150 - distance);
+  EXPECT_EQ(p->game.fruit_trigger, 150 - 62) << "the fruit distance of the first draw";
   EXPECT_FALSE(fruit_painted(0));
   EXPECT_FALSE(fruit_painted(2));
   const std::vector<uint8_t> yum = reference_strip(" YUM YUM! ", 15);

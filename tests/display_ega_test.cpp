@@ -141,6 +141,13 @@ struct BlockCase {
   int width;
 };
 
+// A case's name in the test's name and in what the test prints of it.
+std::string name_of(const BlockCase& c) {
+  return (c.actor == NO_ACTOR ? std::string("none") : "actor" + std::to_string(c.actor)) + "_shift" + std::to_string(c.shift) +
+         "_at" + std::to_string(c.offset) + "_from" + std::to_string(page_number(c.background));
+}
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << name_of(c); }
+
 class RestoreBlockTest : public EgaTest, public ::testing::WithParamInterface<BlockCase> {};
 
 // The destination's block equals the background page's; nothing else anywhere changes.
@@ -172,11 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, RestoreBlockTest,
                                            BlockCase{0, 0, 40 * 40 + 39, PAGE_3, 2},
                                            // bottom of the tunnel: the last rows lie beyond line 199
                                            BlockCase{HERO, 3, 7539, PAGE_2, 3}),
-                         [](const ::testing::TestParamInfo<BlockCase>& param) {
-                           const BlockCase& c = param.param;
-                           return (c.actor == NO_ACTOR ? std::string("none") : "actor" + std::to_string(c.actor)) + "_shift" + std::to_string(c.shift) + "_at" +
-                                  std::to_string(c.offset) + "_from" + std::to_string(page_number(c.background));
-                         });
+                         [](const ::testing::TestParamInfo<BlockCase>& param) { return name_of(param.param); });
 
 TEST_F(EgaTest, RestoreBlockCopiesTheUndisplayedBytesLikeAnyOthers) {
   fill_page(*p, 2, 1);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "child_process.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
 
@@ -26,10 +27,6 @@ namespace fs = std::filesystem;
 class DosFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base = fs::temp_directory_path() /
-           ("vormix-dos-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base);
     root = base / "drive_c";
     fs::create_directories(root / "GAMES" / "ARCADE");
     fs::create_directories(root / "DIR.X");
@@ -40,7 +37,6 @@ class DosFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     dos_close_all(dos);
-    fs::remove_all(base);
   }
   static void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   static std::string contents(const fs::path& p) {
@@ -65,9 +61,26 @@ class DosFilesTest : public ::testing::Test {
     return true;
   }
 
-  fs::path base, root;
+  const testing::ScratchDir scratch{"dos"};
+  const fs::path base = scratch.path;
+  fs::path root;
   DosFiles dos;
 };
+
+// A host file that fails every read (a stream open only for writing): DOS reports the error
+// (carry set) and no count.
+TEST_F(DosFilesTest, AHostReadErrorIsAFailedRead) {
+  dos.open_host = [](const std::string& dir, const std::vector<std::string>& names, bool) -> std::FILE* {
+    return std::fopen((dir + "/" + names.back()).c_str(), "ab");
+  };
+  uint16_t h = 0;
+  ASSERT_TRUE(dos_open(dos, "VORMIX.EXE", 0, h));
+  char buffer[2] = {'x', 'y'};
+  uint16_t done = 77;
+  EXPECT_FALSE(dos_read(dos, h, buffer, 2, done));
+  EXPECT_EQ(done, 77) << "no count given";
+  EXPECT_TRUE(dos_close(dos, h));
+}
 
 TEST_F(DosFilesTest, ReadsTheLastTwoBytesAsTheHighScoreStoreDoes) {
   uint16_t h = 0;

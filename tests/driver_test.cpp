@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
 #include "platform/machine.h"
 #include "test_support.h"
+#include "version.h"
 
 namespace vormix {
 namespace {
@@ -30,13 +32,8 @@ TEST(Driver, OnlyTheFirstArgumentCountsAndOnlyExactly) {
 class WholeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-drv-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     frontend::attach_dos_directory(p->machine.dos, dir.string());
   }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << frontend::fresh_program_file(score);
   }
@@ -46,7 +43,8 @@ class WholeProgram : public ::testing::Test {
     return s;
   }
   std::unique_ptr<Program> p = testing::make_program();
-  fs::path dir;
+  const testing::ScratchDir scratch{"driver"};
+  const fs::path dir = scratch.path;
 };
 
 TEST_F(WholeProgram, MissingProgramFileShowsOnlyTheNotFoundLine) {
@@ -61,6 +59,49 @@ TEST_F(WholeProgram, MissingProgramFileShowsOnlyTheNotFoundLine) {
   EXPECT_EQ(platform::dos_get_vector(p->machine, 8), bios) << "timer handler removed";
   EXPECT_EQ(p->phase, Phase::ended);
   EXPECT_FALSE(fs::exists(dir / "VORMIX.EXE")) << "nothing written";
+}
+
+// The closing notice word for word, as the desktop program and as a frontend that takes no DOS
+// arguments and keeps the score elsewhere say it.
+TEST(ClosingNotice, SaysItAllWordForWord) {
+  const std::string box =
+      "\n\n"
+      "   ╔═══════════════════════════════════╗\n"
+      "   ║ THANK YOU FOR PLAYING VORMIX MAN  ║\n"
+      "   ╚═══════════════════════════════════╝\n"
+      "\n"
+      "   VORMIX MAN is a maze chase for one or two players: steer the hero\n"
+      "   with the cursor keys or a joystick, eat every dot and power pill,\n"
+      "   and keep away from the four monsters until a pill makes them safe\n"
+      "   to eat. A bonus fruit turns up now and then; every level clears to\n"
+      "   a faster one.\n"
+      "\n";
+  const std::string sign_off = "\n   VORMIX MAN " VORMIX_VERSION " by the VORMIX team. Come back soon!\n";
+  const struct {
+    const char* frontend;
+    bool takes_dos_arguments;
+    std::string best_score_words;
+    std::string says;
+  } cases[] = {
+      {"the desktop", true, "",
+       box +
+           "   Start the game with \"jon\" to force the joystick on, or \"joff\" to\n"
+           "   leave it off; without either, a joystick is found by itself.\n"
+           "\n"
+           "   Your best score is kept in VORMIX.EXE, in the directory the game\n"
+           "   was started from, and shown on the title screen next time.\n" +
+           sign_off + "\n\n\n\n\n"},
+      {"a page", false, "Your best score is kept in this browser.",
+       box + "   Your best score is kept in this browser.\n" + sign_off + "\n\n\n\n\n\n\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    const auto p = testing::make_program();
+    platform::machine_set_video_mode(p->machine, 3);
+    p->takes_dos_arguments = c.takes_dos_arguments;
+    p->best_score_words = c.best_score_words;
+    print_closing_notice(*p);
+    EXPECT_EQ(platform::text_render(p->machine.text, false), c.says) << c.frontend;
+  }
 }
 
 TEST_F(WholeProgram, QuitAtTheFirstTitleKeepsTheFileAndPrintsTheNotice) {

@@ -168,6 +168,26 @@ const WriteCase WRITE_CASES[] = {
     {"mode 2 with or", 2, 0x00, 0x0, 0x10, 0xFF, 0x02, 0x01010101, 0x0101FF01},
 };
 
+// The game copies with the latches loaded by a read of one offset and a write to another: the
+// bits the Bit Mask keeps out come from those latches, not from the byte written over.
+TEST_F(EgaTest, BitsOutsideTheMaskComeFromLatchesLoadedElsewhere) {
+  for (int x = 0; x < 8; ++x) {
+    put(0, x, 0, static_cast<uint8_t>(x + 1));  // the latched byte: colours 1..8
+    put(0, x, 1, 15);                           // the byte written over: all white
+  }
+  const uint32_t latched = ega.vram[0];
+  ega_read(ega, PAGE0, 0);
+  gc(GC_SET_RESET, 4);
+  gc(GC_BIT_MASK, 0xF0);
+  ega_write(ega, PAGE0, 40, 0);
+  for (int x = 0; x < 8; ++x)
+    EXPECT_EQ(ega_pixel(ega, 0, x, 1), x < 4 ? 4 : x + 1) << "pixel " << x;
+  EXPECT_EQ(ega.vram[0], latched) << "the latched byte itself is left alone";
+  gc(GC_BIT_MASK, 0x00);
+  ega_write(ega, PAGE0, 41, 0);
+  EXPECT_EQ(ega.vram[41], latched) << "with no bit in the mask the byte becomes the latches";
+}
+
 TEST_F(EgaTest, WriteModesFollowTheCard) {
   for (const WriteCase& c : WRITE_CASES) {
     gc(GC_GRAPHICS_MODE, c.mode);

@@ -58,22 +58,19 @@ bool stop_handlers_installed(pid_t pid) {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-fault-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "DOS");
     env = {{"HOME", dir.string()}, {"PATH", "/usr/bin:/bin"}};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* v = std::getenv(name)) env[name] = v;
   }
-  void TearDown() override { fs::remove_all(dir); }
   fs::path program_file() const { return dir / "DOS" / "VORMIX.EXE"; }
   void sleep_some(std::chrono::microseconds longest) {
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int64_t>(0, longest.count())(random)));
   }
 
-  fs::path dir;
+  const testing::ScratchDir scratch{"fault"};
+  const fs::path dir = scratch.path;
   std::map<std::string, std::string> env;
   std::mt19937_64 random{20261221};  // the moments are random, the series of them is not
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../fuzz/fuzz_checks.h"
+#include "child_process.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -43,10 +44,9 @@ TEST(FuzzRegressions, OptionsInputs) { EXPECT_GT(replay_kept_inputs("options", v
 TEST(FuzzRegressions, ReplayInputs) { EXPECT_GT(replay_kept_inputs("replay", vormix::fuzz::check_replay), 0u); }
 
 TEST(FuzzRegressions, HighScoreInputsAgreeBetweenHostAndMemoryFiles) {
-  const fs::path dir = fs::temp_directory_path() / ("vormix-fuzz-regressions-" + std::to_string(getpid()));
-  vormix::fuzz::HighScoreCheck check(dir);
+  const vormix::testing::ScratchDir scratch("fuzz-regressions");
+  vormix::fuzz::HighScoreCheck check(scratch.path);
   EXPECT_GT(replay_kept_inputs("high_score", std::ref(check)), 0u);
-  fs::remove_all(dir);
 }
 
 }  // namespace

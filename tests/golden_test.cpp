@@ -1,10 +1,16 @@
-// Golden games: recorded sessions in tests/replays/ played back headless. Each must end at its
-// recorded retrace in its recorded state (every byte of the program's state goes into the hash),
-// with the state-dump fields its "# expect" lines give, and must still show what it was recorded
-// for. After an intended change of behaviour, tests/replays/rerecord.sh records them again.
+// Golden games: recorded sessions in tests/replays/ played back headless. Each must go through
+// the state hash of every "check" line (every 5 s of play) and end at its recorded retrace in its
+// recorded state (every field of the program's state that a replay reproduces goes into the
+// hash: the pictures, the speaker's output, the text written, the files written), with the
+// state-dump fields its "# expect" lines give, and must still show what it was recorded for.
+// After an intended change of behaviour, tests/replays/rerecord.sh records them again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "headless/headless_host.h"
@@ -85,13 +91,15 @@ struct Golden {
   int min_pills;
   int min_monsters_eaten;
   int min_turn_changes;
+  bool ends_in_game;        // the run ends with the game on screen, not quit on the title
 };
 
 const Golden GOLDEN[] = {
-    {"attract_demo", 1, 1, 0, 0, 0},
-    {"one_player", 1, 3, 1, 1, 0},
-    {"two_players", 1, 1, 0, 0, 4},
-    {"level_13", 1, 13, 1, 1, 0},
+    {"attract_demo", 1, 1, 0, 0, 0, false},
+    {"one_player", 1, 3, 1, 1, 0, false},
+    {"two_players", 1, 1, 0, 0, 4, false},
+    {"level_13", 1, 13, 1, 1, 0, false},
+    {"ends_in_game", 0, 2, 1, 1, 0, true},
 };
 
 void PrintTo(const Golden& g, std::ostream* out) { *out << g.name; }
@@ -114,7 +122,69 @@ TEST_P(GoldenGame, PlaysBackToItsRecordedEnd) {
   EXPECT_GE(r.seen->pills, g.min_pills);
   EXPECT_GE(r.seen->monsters_eaten, g.min_monsters_eaten);
   EXPECT_GE(r.seen->turn_changes, g.min_turn_changes);
-  EXPECT_EQ(r.state["phase"], "ended") << "quit on the title";
+  EXPECT_EQ(r.state["phase"], "ended");
+  EXPECT_EQ(r.seen->in_game, g.ends_in_game) << "the last picture shown is of a game";
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(path, replay, error)) << error;
+  EXPECT_GE(replay.checks.size(), replay.final_retrace / CHECK_PERIOD - 1) << "the state checked along the way";
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A golden game changed as `edit` says, written beside the build's own files.
+std::string edited(const std::string& name, const std::function<std::string(std::string)>& edit) {
+  const std::string path = std::string(VORMIX_TEST_DATA) + "/replays/" + name + ".vrp";
+  const auto out = std::filesystem::temp_directory_path() / ("golden-" + name + "-" + std::to_string(::getpid()) + ".vrp");
+  std::ofstream(out, std::ios::binary) << edit(read_text(path));
+  return out.string();
+}
+
+// A key of the recording dropped: the playback names the first check after it.
+TEST(GoldenGameChecks, AMismatchNamesTheFirstPeriodThatDiffers) {
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(std::string(VORMIX_TEST_DATA) + "/replays/one_player.vrp", replay, error)) << error;
+  const ReplayEvent* dropped = nullptr;
+  for (const ReplayEvent& e : replay.events)
+    if (platform::retraces_at(e.stamp) > 3000 && platform::retraces_at(e.stamp) % CHECK_PERIOD != 0) {
+      dropped = &e;
+      break;
+    }
+  ASSERT_NE(dropped, nullptr);
+  const uint64_t k = platform::retraces_at(dropped->stamp);
+  char line[32];
+  std::snprintf(line, sizeof line, "\nkey %llu %02x %02x\n", static_cast<unsigned long long>(k), dropped->key.scan,
+                dropped->key.ch);
+  const std::string path = edited("one_player", [&](std::string text) {
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    return text.erase(at, std::strlen(line) - 1);
+  });
+  const Playback r = play(path);
+  std::filesystem::remove(path);
+  const uint64_t first = (k / CHECK_PERIOD + 1) * CHECK_PERIOD;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.error.find("the first check that differs is at retrace " + std::to_string(first) + ": the run was in state"),
+            std::string::npos)
+      << r.error;
+}
+
+// Without its checks, as version 1 wrote it, a golden game still plays to its recorded end.
+TEST(GoldenGameChecks, AReplayWithoutChecksStillPlays) {
+  const std::string path = edited("two_players", [](std::string text) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+      if (line.rfind("check ", 0) != 0) out += (line == "VORMIX-REPLAY 2" ? "VORMIX-REPLAY 1" : line) + "\n";
+    return out;
+  });
+  const Playback r = play(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(r.status, 0) << r.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Replays, GoldenGame, ::testing::ValuesIn(GOLDEN),

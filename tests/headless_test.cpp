@@ -4,10 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
@@ -16,37 +15,12 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = vormix::testing::Outcome;
 
-Result run(const std::string& args) {
-  const std::string err_file = fs::temp_directory_path() / ("vormix-err-" + std::to_string(getpid()));
-  const std::string command = std::string(VORMIX_BINARY) + " " + args + " 2>" + err_file;
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(err_file);
-  r.err.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(err_file);
-  return r;
-}
+Result run(const std::string& args) { return vormix::testing::run_program_line(args); }
 
 class Headless : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-run-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << vormix::frontend::fresh_program_file(score);
   }
@@ -55,7 +29,8 @@ class Headless : public ::testing::Test {
     std::ifstream in(dir / name);
     return nlohmann::json::parse(in);
   }
-  fs::path dir;
+  const vormix::testing::ScratchDir scratch{"headless"};
+  const fs::path dir = scratch.path;
 };
 
 // The game's own line, then one of ours saying what to do, and a status that is not success.
@@ -98,6 +73,28 @@ TEST_F(Headless, SameSeedAndKeysGiveTheSameStateTwice) {
   EXPECT_NE(dump("c.json")["state_hash"], a["state_hash"]) << "another seed plays another game";
 }
 
+// Every seed is taken as given, 0 as well: the run's replay names it, and the random numbers
+// start from it.
+TEST_F(Headless, EverySeedIsTakenAsGivenZeroToo) {
+  put_program_file(10);
+  std::map<std::string, nlohmann::json> random_state;
+  for (const char* seed : {"0", "1", "65535"}) {
+    const std::string replay = (dir / "r.vrp").string();
+    ASSERT_EQ(run(d() + " --seed " + seed + " --frames 2 --record " + replay + " --dump-state " +
+                  (dir / "s.json").string())
+                  .status,
+              0);
+    std::ifstream in(replay);
+    std::string header, line;
+    std::getline(in, header);
+    std::getline(in, line);
+    EXPECT_EQ(line, std::string("seed ") + seed);
+    random_state[seed] = dump("s.json")["shell"]["random_state"];
+  }
+  EXPECT_NE(random_state["0"], random_state["1"]);
+  EXPECT_NE(random_state["0"], random_state["65535"]);
+}
+
 TEST_F(Headless, ScreenshotIsAPngOfTheShownPicture) {
   put_program_file(10);
   const std::string png = (dir / "shot.png").string();
@@ -138,9 +135,8 @@ TEST_F(Headless, BadOptionsExitWithStatusTwoAndOneLine) {
 }
 
 TEST_F(Headless, FirstRunCreatesTheDataDirectoryWithAFreshProgramFile) {
-  const std::string env = "XDG_DATA_HOME=" + dir.string() + " ";
-  const std::string command = env + VORMIX_BINARY + " --headless --seed 1 --keys 10:q >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(vormix::testing::run_program_line("--headless --seed 1 --keys 10:q", {"XDG_DATA_HOME=" + dir.string()}).status,
+            0);
   const fs::path file = dir / "vormix-man" / "VORMIX.EXE";
   ASSERT_TRUE(fs::is_regular_file(file));
   std::ifstream in(file, std::ios::binary);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_process.h"
 #include "common/dos_open.h"
 #include "test_support.h"
 
@@ -19,16 +20,7 @@ namespace fs = std::filesystem;
 class HighScoreStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-hs-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     frontend::attach_dos_directory(p->machine.dos, dir.string());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir / "VORMIX.EXE", fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
   }
   void write_file(const std::string& bytes, const fs::path& where) {
     std::ofstream(where, std::ios::binary) << bytes;
@@ -38,7 +30,8 @@ class HighScoreStore : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   std::unique_ptr<Program> p = testing::make_program();
-  fs::path dir;
+  const testing::ScratchDir scratch{"high-score"};
+  const fs::path dir = scratch.path;
 };
 
 TEST_F(HighScoreStore, ReadsTheLastTwoBytesLittleEndian) {

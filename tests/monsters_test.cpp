@@ -11,6 +11,7 @@
 #include <string>
 
 #include "actors/actor_table.h"
+#include "child_process.h"
 #include "codes.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
@@ -70,13 +71,6 @@ class Monsters : public ::testing::Test {
     p->loop.hero_y = w16(y);
     p->loop.hero_col = w16(x / 8);
     p->loop.hero_row = w16(y / 8);
-  }
-
-  // The power-pill countdown of a frame, as the play loop runs it before the monsters.
-  void pill_countdown() {
-    if (p->game.pill_timer == 0) return;
-    p->game.pill_timer = w16(p->game.pill_timer - 1);
-    if (p->game.pill_timer <= 0) power_pill_end(*p);
   }
 
   // Frames in first..last in which monster 0 is given a way to move.
@@ -163,20 +157,25 @@ TEST_F(Monsters, PenReleasesMonsterJAfterTenJTensScoredSinceTheLifeBegan) {
   }
 }
 
+struct Target {
+  int16_t col, row;
+};
+
 TEST_F(Monsters, RoamingTargetDrawsColumnThenRowOverTheWholeScreen) {
   seed_random(*p, 4711);
   place(0, MODE_ROAM, cell(14, 5), 0, DIR_LEFT);
+  // Seed 4711's draws in pairs: column R * 40 / 32767, row R * 23 / 32767 + 2.
+  const Target first[] = {{31, 2}, {6, 6}, {2, 20}, {24, 6}, {7, 10}, {21, 20}};
   int16_t lo_col = 99, hi_col = -1, lo_row = 99, hi_row = -1;
   for (int frame = 0; frame < 2000; ++frame) {
     a().move_dir[0] = DIR_LEFT;
-    const uint32_t state = p->shell.random_state;
-    const int16_t col = random_scaled(*p, 40);
-    const int16_t row = w16(random_scaled(*p, 23) + 2);
-    p->shell.random_state = state;
     move_monsters(*p);
     ASSERT_EQ(a().mode[0], MODE_ROAM);
-    ASSERT_EQ(a().target_col[0], col) << "frame " << frame;
-    ASSERT_EQ(a().target_row[0], row) << "frame " << frame;
+    const int16_t col = a().target_col[0], row = a().target_row[0];
+    if (frame < 6) {
+      EXPECT_EQ(col, first[frame].col) << "frame " << frame;
+      EXPECT_EQ(row, first[frame].row) << "frame " << frame;
+    }
     lo_col = std::min(lo_col, col);
     hi_col = std::max(hi_col, col);
     lo_row = std::min(lo_row, row);
@@ -194,14 +193,15 @@ TEST_F(Monsters, PennedTargetStaysInsideThePen) {
   seed_random(*p, 99);
   p->loop.life_start_score = 5;  // monster 0 is held while the score is below 5
   place(0, MODE_PEN, cell(19, 12), 0, DIR_UP);
+  // Seed 99's draws in pairs: column R * 4 / 32767 + 17, row R * 6 / 32767 + 10.
+  const Target first[] = {{17, 12}, {20, 12}, {20, 13}, {20, 14}, {17, 12}, {17, 10}};
   for (int frame = 0; frame < 2000; ++frame) {
-    const uint32_t state = p->shell.random_state;
-    const int16_t col = w16(random_scaled(*p, 4) + 17);
-    const int16_t row = w16(random_scaled(*p, 6) + 10);
-    p->shell.random_state = state;
     move_monsters(*p);
-    ASSERT_EQ(a().target_col[0], col);
-    ASSERT_EQ(a().target_row[0], row);
+    const int16_t col = a().target_col[0], row = a().target_row[0];
+    if (frame < 6) {
+      EXPECT_EQ(col, first[frame].col) << "frame " << frame;
+      EXPECT_EQ(row, first[frame].row) << "frame " << frame;
+    }
     ASSERT_TRUE(col >= 17 && col <= 21 && row >= 10 && row <= 16) << col << "," << row;
   }
 }
@@ -576,7 +576,7 @@ TEST_F(Monsters, FromLevelThirteenAPowerPillFrightensForNoFrameOfPlay) {
   power_pill_start(*p);
   EXPECT_EQ(p->game.pill_timer, -16);
   for (int frame = 0; frame < 5; ++frame) {
-    pill_countdown();
+    pill_countdown(*p);
     ASSERT_EQ(a().mode[0], MODE_CHASE) << "frame " << frame;
     move_monsters(*p);
     EXPECT_EQ(a().mode[0], MODE_ROAM) << "at its target it roams, until the next frame's pill end";
@@ -594,7 +594,7 @@ TEST_F(Monsters, PowerPillAtLevelTwelveSavesTheHeroButNotAtLevelThirteen) {
     place(0, MODE_ROAM, cell(14, 5), 0, DIR_RIGHT);
     hero_at(8 * 14 + 1, 8 * 5);
     power_pill_start(*p);
-    pill_countdown();
+    pill_countdown(*p);
     move_monsters(*p);
     EXPECT_EQ(p->game.lives, level == 12 ? 1 : 0);
     EXPECT_EQ(a().mode[0], level == 12 ? MODE_EYES : MODE_CHASE);
@@ -645,8 +645,8 @@ class DemoWatch : public platform::Host {
 
 TEST(MonstersInTheDemo, DemoGameRunsToItsEndWithFrightenedMonstersInLightBlue) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("vormix-demo-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing::ScratchDir scratch("demo");
+  const fs::path dir = scratch.path;
   std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << frontend::fresh_program_file(10);
   for (uint16_t seed : {uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);

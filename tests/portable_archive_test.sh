@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The portable archive: made by cpack from this build, unpacked into a fresh folder, its ./vormix
-# plays a golden game there, with a home of its own, and links no library by a path of ours.
+# The portable archive: the archive's component installed from this build as it stands, packed by
+# cpack with the build's package settings, unpacked into a fresh folder; its ./vormix plays a
+# golden game there, with a home of its own, and links no library by a path of ours.
+# Nothing is built: cpack's own install step would first bring the whole tree up to date, in the
+# middle of a test run whose other tests use it.
 #   portable_archive_test.sh BUILD_DIR REPLAY
 set -euo pipefail
 build=$1
@@ -8,7 +11,19 @@ replay=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"${CPACK:-cpack}" -G TGZ --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" || {
+"${CMAKE:-cmake}" --install "$build" --component portable --strip --prefix "$work/stage" >"$work/install.log" || {
+  cat "$work/install.log"
+  exit 1
+}
+cat >"$work/config.cmake" <<CONFIG
+include("$build/CPackConfig.cmake")
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES "$work/stage;.")
+set(CPACK_PROJECT_CONFIG_FILE "")
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+CONFIG
+"${CPACK:-cpack}" -G TGZ --config "$work/config.cmake" -B "$work/out" >"$work/cpack.log" || {
   cat "$work/cpack.log"
   exit 1
 }

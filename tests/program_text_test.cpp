@@ -3,9 +3,6 @@
 // lists the key names.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -70,10 +67,7 @@ TEST(ProgramText, ListKeysListsTheNamesAndTheirOtherNames) {
 // The closing notice ends with its last line, so the shell's prompt follows it; without a home
 // folder it says why the best score was not kept instead of naming an empty folder.
 TEST(ProgramText, TheClosingNoticeEndsWithItsLastLineAndSaysWhyWithoutAHome) {
-  const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                     ("vormix-notice-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  std::filesystem::create_directories(home);
+  const vormix::testing::ScratchDir home("notice");
   const std::vector<std::string> run = {"--headless", "--seed", "1", "--frames", "10"};
   const Outcome kept = run_program(run, {{"HOME", home.string()}});
   ASSERT_EQ(kept.status, 0) << kept.err;
@@ -92,7 +86,6 @@ TEST(ProgramText, TheClosingNoticeEndsWithItsLastLineAndSaysWhyWithoutAHome) {
   EXPECT_NE(homeless.err.find("no home directory to keep scores in (HOME is not set; --dir names a folder)"),
             std::string::npos)
       << homeless.err;
-  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,17 +133,23 @@ TEST(ReadmeCommands, EachIsRunHereOrByCiOrSaysWhyNot) {
 TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
   const std::vector<std::string> commands = readme_commands();
   ASSERT_NE(std::find(commands.begin(), commands.end(), HEADLESS_EXAMPLE), commands.end());
-  const fs::path dir = fs::temp_directory_path() / ("vormix-readme-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vormix::testing::ScratchDir scratch("readme");
+  const fs::path& dir = scratch.path;
   std::string command = HEADLESS_EXAMPLE;
   command.replace(0, std::string("build/release/vormix").size(), VORMIX_BINARY);
-  const auto run = [&](const std::string& c) {
-    const std::string shell = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() + "/data' XDG_CONFIG_HOME='" +
-                              dir.string() + "/config' timeout 120 " + c + " > out.txt 2> err.txt";
-    return std::system(shell.c_str());
+  // As a shell runs the line, in a folder and with user data and settings folders of its own.
+  const auto run = [&](const std::string& line) {
+    vormix::testing::Launch l;
+    l.argv = {"/bin/sh", "-c", line};
+    l.env = {"XDG_DATA_HOME=" + (dir / "data").string(), "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    l.dir = dir;
+    l.out = dir / "out.txt";
+    l.err = dir / "err.txt";
+    const vormix::testing::Outcome o = vormix::testing::run_child(l, std::chrono::minutes(2));
+    EXPECT_FALSE(o.hung) << "it must end by itself";
+    return o.status;
   };
-  ASSERT_EQ(run(command), 0) << "it must end by itself; stderr: " << read_text(dir / "err.txt");
+  ASSERT_EQ(run(command), 0) << read_text(dir / "err.txt");
   EXPECT_EQ(read_text(dir / "err.txt"), "");
   // The closing notice, naming the directory that keeps the score.
   const std::string out = read_text(dir / "out.txt");
@@ -175,7 +183,6 @@ TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
   EXPECT_EQ(state["phase"], "game");
   EXPECT_EQ(state["actors"][4]["heading"].get<int>(), 3);
   EXPECT_GT(state["score"].get<int>(), 0);
-  fs::remove_all(dir);
 }
 
 // The README's ```ini block: the default settings, which --print-config prints for no settings
@@ -187,20 +194,21 @@ TEST(ReadmeCommands, TheDefaultSettingsBlockIsTheFileTheProgramPrints) {
   const size_t end = readme.find("```\n", start + 7);
   ASSERT_NE(end, std::string::npos);
   const std::string block = readme.substr(start + 7, end - start - 7);
-  const fs::path dir = fs::temp_directory_path() / ("vormix-readme-ini-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const vormix::testing::ScratchDir dir("readme-ini");
   fs::create_directories(dir / "config");
-  std::ofstream(dir / "vormix.conf") << block;
-  const auto print = [&](const std::string& more) {
-    const std::string shell = "XDG_CONFIG_HOME='" + dir.string() + "/config' " + VORMIX_BINARY + " --print-config " +
-                              more + " > '" + dir.string() + "/out.txt' 2> '" + dir.string() + "/err.txt'";
-    EXPECT_EQ(std::system(shell.c_str()), 0) << read_text(dir / "err.txt");
-    EXPECT_EQ(read_text(dir / "err.txt"), "");
-    return read_text(dir / "out.txt");
+  vormix::testing::write_file(dir / "vormix.conf", block);
+  const auto print = [&](std::vector<std::string> more) {
+    vormix::testing::Launch l;
+    l.argv = {VORMIX_BINARY, "--print-config"};
+    l.argv.insert(l.argv.end(), more.begin(), more.end());
+    l.env = {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+    const vormix::testing::Outcome o = vormix::testing::run_child(l);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    return o.out;
   };
-  EXPECT_EQ(print(""), block) << "the defaults, with no settings file";
-  EXPECT_EQ(print("--config '" + (dir / "vormix.conf").string() + "'"), block) << "the README's block as the file";
-  fs::remove_all(dir);
+  EXPECT_EQ(print({}), block) << "the defaults, with no settings file";
+  EXPECT_EQ(print({"--config", (dir / "vormix.conf").string()}), block) << "the README's block as the file";
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ struct DrawCase {
   const char* name;
   Sprite sprite;
 };
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 class ActorDrawingTest : public RenderTest, public ::testing::WithParamInterface<DrawCase> {};
 
@@ -224,6 +225,11 @@ struct BlinkCase {
   int16_t counter_before;
   uint8_t colour;
 };
+std::string name_of(const BlinkCase& c) {
+  return (c.counter_before < 0 ? "counter_minus" : "counter_") + std::to_string(std::abs(c.counter_before)) + "_colour" +
+         std::to_string(c.colour);
+}
+void PrintTo(const BlinkCase& c, std::ostream* os) { *os << name_of(c); }
 
 class PillBlinkTest : public RenderTest, public ::testing::WithParamInterface<BlinkCase> {};
 
@@ -250,7 +256,8 @@ TEST_P(PillBlinkTest, PillsBlinkByFrameCounter) {
 INSTANTIATE_TEST_SUITE_P(Counter, PillBlinkTest,
                          ::testing::Values(BlinkCase{-1, 0}, BlinkCase{14, 0}, BlinkCase{15, 14}, BlinkCase{30, 14},
                                            BlinkCase{31, 0}, BlinkCase{47, 14}, BlinkCase{32766, 14},
-                                           BlinkCase{32767, 0}));
+                                           BlinkCase{32767, 0}),
+                         [](const ::testing::TestParamInfo<BlinkCase>& param) { return name_of(param.param); });
 
 // A pill uncovered by an erased actor gets its blink colour in the same frame.
 TEST_F(RenderTest, PillUnderAnErasedActorIsBlinkedAfterTheErase) {
@@ -291,6 +298,8 @@ struct ScoreCase {
   uint16_t value;
   const char* digits;
 };
+std::string name_of(const ScoreCase& c) { return "tens_" + std::to_string(c.value) + "_shown_" + c.digits; }
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << name_of(c); }
 
 class PrintScoreTest : public RenderTest, public ::testing::WithParamInterface<ScoreCase> {};
 
@@ -319,7 +328,8 @@ TEST_P(PrintScoreTest, SixDigitsOfTheValueInTens) {
 
 INSTANTIATE_TEST_SUITE_P(Values, PrintScoreTest,
                          ::testing::Values(ScoreCase{1234, "012340"}, ScoreCase{0, "000000"},
-                                           ScoreCase{65535, "655350"}, ScoreCase{10, "000100"}));
+                                           ScoreCase{65535, "655350"}, ScoreCase{10, "000100"}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& param) { return name_of(param.param); });
 
 TEST_F(RenderTest, DrawIconPaintsPagesZeroOneAndTheBackgroundPageOnly) {
   enter_graphics_mode(*p);

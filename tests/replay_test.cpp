@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "headless/headless_host.h"
 #include "common/replay.h"
@@ -72,6 +73,32 @@ TEST(ReplayFormat, WritesOneReadableLinePerItem) {
             "break 400+7\n"
             "end 1500\n"
             "final 1500 0123456789abcdef\n");
+}
+
+TEST(ReplayFormat, ChecksMakeItVersion2EachBeforeTheEventsPastItsPeriod) {
+  Replay r = sample();
+  r.checks = {{300, 0xaa}, {600, 0xbb}, {1500, 0xcc}};
+  EXPECT_EQ(format_replay(r),
+            "VORMIX-REPLAY 2\n"
+            "seed 65535\n"
+            "arg jon\n"
+            "arg two words\n"
+            "arg \n"
+            "start 2\n"
+            "high-score -123\n"
+            "key 120 02 31\n"
+            "stick 130 310 65535\n"
+            "key 130 48 00\n"
+            "check 300 00000000000000aa\n"
+            "break 400+7\n"
+            "check 600 00000000000000bb\n"
+            "end 1500\n"
+            "check 1500 00000000000000cc\n"
+            "final 1500 0123456789abcdef\n");
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(parse_replay(format_replay(r), back, error)) << error;
+  EXPECT_EQ(back, r);
 }
 
 TEST(ReplayFormat, ReadsBackWhatItWrites) {
@@ -137,12 +164,21 @@ struct Refusal {
 
 const std::string HEAD = "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\n";
 const std::string FINAL = "final 100 0000000000000001\n";
+const std::string V2 = "VORMIX-REPLAY 2\nseed 1\nhigh-score 10\n";
 
 TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
   const Refusal cases[] = {
       {"empty file", "", "line 1: not a replay"},
       {"other file", "\x89PNG\r\n", "line 1: not a replay"},
-      {"other version", "VORMIX-REPLAY 2\nseed 1\n", "line 1: replay version 2 is not supported"},
+      {"other version", "VORMIX-REPLAY 3\nseed 1\n", "line 1: replay version 3 is not supported"},
+      {"version 0", "VORMIX-REPLAY 0\nseed 1\n", "line 1: replay version 0 is not supported"},
+      {"check in version 1", HEAD + "check 300 0000000000000001\n", "line 4: \"check\" needs replay version 2"},
+      {"check off its period", V2 + "check 301 0000000000000001\n", "line 4: \"check\" takes a retrace, a multiple of 300"},
+      {"check at 0", V2 + "check 0 0000000000000001\n", "line 4: \"check\" takes a retrace"},
+      {"check short hash", V2 + "check 300 01\n", "line 4: \"check\" takes"},
+      {"checks out of order", V2 + "check 600 0000000000000001\ncheck 300 0000000000000001\n",
+       "line 5: checks out of order"},
+      {"check after the end", V2 + "check 300 0000000000000001\n" + FINAL, "line 5: a check after the final retrace"},
       {"cut short", HEAD + "key 5 1c 0d\n", "no \"final\": the replay is cut short"},
       {"no seed", "VORMIX-REPLAY 1\nhigh-score 10\n" + FINAL, "no \"seed\""},
       {"no high score", "VORMIX-REPLAY 1\nseed 1\n" + FINAL, "no \"high-score\""},
@@ -175,7 +211,8 @@ TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
 }
 
 TEST(ReplayFormat, FileErrorsNameTheFile) {
-  const fs::path path = fs::temp_directory_path() / ("vormix-replay-" + std::to_string(getpid()));
+  const vormix::testing::ScratchDir scratch("replay-format");
+  const fs::path path = scratch / "r.vrp";
   Replay r;
   std::string error;
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
@@ -247,13 +284,8 @@ namespace {
 class ReplayRun_ : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-replay-test-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     put_program_file(10);
   }
-  void TearDown() override { fs::remove_all(dir); }
   void put_program_file(int16_t score) {
     std::ofstream(dir / "VORMIX.EXE", std::ios::binary) << fresh_program_file(score);
   }
@@ -306,7 +338,8 @@ class ReplayRun_ : public ::testing::Test {
     return run(o, headless, nullptr, &error);
   }
 
-  fs::path dir;
+  const vormix::testing::ScratchDir scratch{"replay-run"};
+  const fs::path dir = scratch.path;
 };
 
 // Keys and the end of the run arrive while the machine runs, as from a window.
@@ -453,33 +486,19 @@ TEST_F(ReplayRun_, AReplayThatEndsInAnotherStateFailsWithStatusThree) {
 }
 
 // The program itself, its exit status and what it printed.
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using vormix::testing::Outcome;
 
-Outcome vormix_run(const std::string& args, const fs::path& dir) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  const std::string command =
-      std::string(VORMIX_BINARY) + " " + args + " >" + out.string() + " 2>" + err.string();
-  const int status = std::system(command.c_str());
-  Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream o_in(out), e_in(err);
-  o.out.assign(std::istreambuf_iterator<char>(o_in), {});
-  o.err.assign(std::istreambuf_iterator<char>(e_in), {});
-  return o;
-}
+Outcome vormix_run(const std::string& args) { return vormix::testing::run_program_line(args); }
 
 TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
   const std::string vrp = path("cli.vrp");
   const Outcome rec = vormix_run("--headless --dir " + dir.string() + " --seed 11 --keys 90:1,300:left --frames 700 "
-                                 "--record " + vrp + " --stats", dir);
+                                 "--record " + vrp + " --stats");
   ASSERT_EQ(rec.status, 0) << rec.err;
   EXPECT_TRUE(rec.err.find("vormix: 700 display periods in ") == 0 && rec.err.find(" display periods/s\n") != std::string::npos)
       << rec.err;
 
-  const Outcome play = vormix_run("--headless --play " + vrp, dir);
+  const Outcome play = vormix_run("--headless --play " + vrp);
   EXPECT_EQ(play.status, 0) << play.err;
   // The same closing notice, but for where the best score went: a replay keeps none.
   const size_t kept = rec.out.find("   Your best score is kept in VORMIX.EXE in");
@@ -495,10 +514,10 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
     std::string says;
   };
   std::ofstream(path("bad.vrp")) << "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\nkey 5 1c\n";
-  std::ofstream(path("v2.vrp")) << "VORMIX-REPLAY 2\n";
+  std::ofstream(path("v3.vrp")) << "VORMIX-REPLAY 3\n";
   const Case cases[] = {
       {"malformed", "--play " + path("bad.vrp"), 2, path("bad.vrp") + ": line 4: \"key\" takes 3 values"},
-      {"other version", "--play " + path("v2.vrp"), 2, "replay version 2 is not supported"},
+      {"other version", "--play " + path("v3.vrp"), 2, "replay version 3 is not supported"},
       {"missing", "--play " + path("none.vrp"), 2, "cannot read"},
       {"with a seed", "--play " + vrp + " --seed 3", 2, "--seed cannot be given with it"},
       {"with keys", "--play " + vrp + " --keys 5:q", 2, "--keys cannot be given with it"},
@@ -508,7 +527,7 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
       {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2, "cannot write"},
   };
   for (const Case& c : cases) {
-    const Outcome o = vormix_run("--headless " + c.args, dir);
+    const Outcome o = vormix_run("--headless " + c.args);
     EXPECT_EQ(o.status, c.status) << c.what;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << c.what << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.what << ": " << o.err;
@@ -522,7 +541,7 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
   }
   text.replace(text.rfind(' ') + 1, 1, text[text.rfind(' ') + 1] == '0' ? "1" : "0");
   std::ofstream(path("tampered.vrp")) << text;
-  const Outcome o = vormix_run("--headless --play " + path("tampered.vrp"), dir);
+  const Outcome o = vormix_run("--headless --play " + path("tampered.vrp"));
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.err.rfind("vormix: replay " + path("tampered.vrp") + " does not match: ", 0), 0u) << o.err;
   EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace vormix::frontend {
 namespace {
 
@@ -17,13 +19,8 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-settings-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     path = (dir / "vormix.conf").string();
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string read() const {
     std::ifstream in(path, std::ios::binary);
@@ -41,7 +38,8 @@ class SettingsFileTest : public ::testing::Test {
     return o;
   }
 
-  fs::path dir;
+  const vormix::testing::ScratchDir scratch{"settings"};
+  const fs::path dir = scratch.path;
   std::string path;
 };
 

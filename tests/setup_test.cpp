@@ -5,15 +5,12 @@
 #include "actors/actor_table.h"
 #include "game/setup.h"
 #include "game_test_support.h"
-#include "shell/random.h"
 
 namespace vormix {
 namespace {
 
 using testing::colour_bit;
 using testing::colours_in;
-
-int16_t fruit_distance_from(Program& twin) { return static_cast<int16_t>(60 + random_scaled(twin, 60)); }
 
 // Does the 16 x 16 place at a status-line byte column hold an icon in these colours?
 bool icon_shown(const Program& p, int page, int column, int colour) {
@@ -26,8 +23,6 @@ bool place_empty(const Program& p, int page, int column) {
 TEST(NewGame, FillsBothRecordsWithTheirOwnFruitTriggers) {
   for (int16_t players : {int16_t{0}, int16_t{1}, int16_t{2}}) {
     auto p = testing::make_game_program(777);
-    auto twin = testing::make_program();
-    seed_random(*twin, 777);
     p->game.player_records[0].score = 123;
     p->game.player_records[1].score = 456;
     p->game.player_records[1].lives = 0;
@@ -35,9 +30,9 @@ TEST(NewGame, FillsBothRecordsWithTheirOwnFruitTriggers) {
 
     const int16_t kept0 = players == 0 ? 123 : 0;
     const int16_t kept1 = players == 0 ? 456 : 0;
-    const int16_t trigger0 = static_cast<int16_t>(DOTS_PER_LEVEL - fruit_distance_from(*twin));
-    const int16_t trigger1 = static_cast<int16_t>(DOTS_PER_LEVEL - fruit_distance_from(*twin));
-    const int16_t trigger_live = static_cast<int16_t>(DOTS_PER_LEVEL - fruit_distance_from(*twin));
+    // Seed 777's first three draws, 6935, 29386 and 10660, give fruit distances 60 + R * 60 / 32767 of
+    // 72, 113 and 79: the two records' triggers, then the live one new_level draws.
+    const int16_t trigger0 = 167, trigger1 = 126, trigger_live = 160;
     const PlayerRecord expected[2] = {{1, 1, trigger0, 0, 3, kept0, 239, 15}, {1, 1, trigger1, 0, 3, kept1, 239, 15}};
     for (int r = 0; r < 2; ++r) {
       const PlayerRecord& got = p->game.player_records[r];
@@ -95,16 +90,14 @@ TEST(NewGame, DemonstrationGameReplaysTheLastLevel) {
   const DemoCase cases[] = {{1, 1, 1}, {5, 5, 5}, {12, 12, 8}};
   for (const DemoCase& c : cases) {
     auto p = testing::make_game_program(99);
-    auto twin = testing::make_program();
-    seed_random(*twin, 99);
     p->game.level = c.level_before;
     new_game(*p, 0);
     EXPECT_EQ(p->game.level, c.level);
     if (c.level <= 8) {
       EXPECT_EQ(p->game.fruit_kind, c.level);
     } else {
-      for (int draw = 0; draw < 3; ++draw) random_draw(*twin);
-      EXPECT_EQ(p->game.fruit_kind, 1 + random_draw(*twin) % 8);
+      // Seed 99's fourth draw, 14738, after three fruit distances: kind 1 + 14738 mod 8.
+      EXPECT_EQ(p->game.fruit_kind, 3);
     }
     for (int k = 1; k <= 8; ++k) {
       const int column = 2 * (k - 1);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
 #include "driver/driver.h"
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 class SoakTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vormix-soak-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   SoakResult soak(uint64_t seed, uint64_t periods) {
     SoakOptions o;
     o.seed = seed;
@@ -36,7 +30,8 @@ class SoakTest : public ::testing::Test {
     o.directory = dir.string();
     return run_soak(o);
   }
-  fs::path dir;
+  const testing::ScratchDir scratch{"soak"};
+  const fs::path dir = scratch.path;
 };
 
 // About a minute under the sanitizers.

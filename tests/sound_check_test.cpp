@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "child_process.h"
 #include "common/speaker_synth.h"
 #include "platform/clock.h"
 
@@ -106,7 +107,8 @@ TEST(SoundCheck, EachFaultIsFoundWhereItIs) {
 }
 
 TEST(SoundCheck, ReadsRawAndWaveFilesAndRefusesOthers) {
-  const std::string dir = ::testing::TempDir();
+  const vormix::testing::ScratchDir scratch("sound-check");
+  const std::string dir = scratch.string();
   const std::string raw = dir + "/sound.raw", wav = dir + "/sound.wav", bad = dir + "/bad.wav";
   {
     std::ofstream out(raw, std::ios::binary);

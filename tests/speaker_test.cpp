@@ -75,6 +75,22 @@ TEST(Speaker, ControlWordsOfOtherChannelsOrLatchCommandsDoNotReprogram) {
   EXPECT_EQ(fresh.divisor, 0) << "an unprogrammed channel takes no count";
 }
 
+// A control word for channel 2 starts the count's low/high pair again, whatever was written.
+TEST(Speaker, AControlWordResetsTheLowHighFlipFlop) {
+  Speaker s;
+  set_tone(s, 0x0AAA, 0);
+  speaker_write_port61(s, 3, 0);
+  speaker_write_control(s, 0xB6, 10);
+  speaker_write_count(s, 0x55, 10);  // the low byte, the high one never comes
+  speaker_write_control(s, 0xB6, 20);
+  speaker_write_count(s, 0x34, 20);
+  EXPECT_EQ(s.divisor, 0x0AAA) << "a low byte alone changes nothing";
+  speaker_write_count(s, 0x12, 20);
+  EXPECT_EQ(s.divisor, 0x1234);
+  ASSERT_EQ(s.changes.size(), 2u);
+  expect_change(s.changes[1], 20, 0x1234, true);
+}
+
 TEST(Speaker, FrequencyIsTheInputClockOverTheDivisor) {
   EXPECT_NEAR(speaker_frequency(2416), 493.9, 0.05);
   EXPECT_NEAR(speaker_frequency(9122), 130.8, 0.05);

@@ -36,6 +36,28 @@ TEST_F(TunePlayer, LevelTunePlaysItsSeventeenNotesInFortySevenTicks) {
   EXPECT_TRUE(tune_finished(*p));
 }
 
+// What the speaker puts out, change by change: at the tick a note starts its divisor is loaded,
+// then the speaker switched on, so only the new tone is heard; the end switches it off.
+TEST_F(TunePlayer, TheSpeakerHearsEachNoteOnceAtTheTickItStarts) {
+  start_tune(*p, data::TUNE_BONUS);
+  run_ticks(16);
+  const struct {
+    uint64_t tick;
+    uint16_t divisor;
+    bool on;
+  } expected[] = {{1, 2282, true}, {3, 2033, true}, {5, 1811, true}, {7, 1522, true},
+                  {10, 1811, true}, {12, 1522, true}, {17, 1522, false}};
+  const auto& changes = p->machine.speaker.changes;
+  ASSERT_EQ(changes.size(), std::size(expected) - 1) << "nothing yet at the end";
+  run_ticks(1);
+  ASSERT_EQ(changes.size(), std::size(expected));
+  for (size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].cycles, expected[i].tick * TICK_CYCLES) << "change " << i;
+    EXPECT_EQ(changes[i].divisor, expected[i].divisor) << "change " << i;
+    EXPECT_EQ(changes[i].on, expected[i].on) << "change " << i;
+  }
+}
+
 TEST_F(TunePlayer, NewTuneWaitsForTheNoteUnderWay) {
   start_tune(*p, data::TUNE_LEVEL_START);
   run_ticks(1);  // note 1 (3 ticks) starts

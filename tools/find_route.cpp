@@ -1,11 +1,12 @@
 // Plays the game headless with a simple bot at the keyboard and records the session as a
 // replay: the golden games of the test suite are made with it.
-//   find_route --seed N --players 0|1|2 --out FILE [--until-level L] [--careless] [--tries T]
+//   find_route --seed N --players 0|1|2 --out FILE [--until-level L [--end-in-game]] [--careless]
 // The bot presses "1" or "2" on the title (nothing for 0: the attract sequence and the
 // demonstration game run by themselves), steers through the maze by the cursor keys towards the
 // nearest dot it can reach well before any dangerous monster, keeping away from corridors where
 // it could be cornered, and chases frightened monsters. When the game is over, or level L has
-// been played for ten seconds and it has pressed "q", it quits on the title. Every decision is
+// been played for ten seconds and it has pressed "q", it quits on the title (with --end-in-game
+// the run ends there instead, as a closed window would end it, with the game on screen). Every decision is
 // taken from the state on screen when a frame is shown, and every key is stamped at the next
 // retrace start, as from a window: the replay of a plausible player.
 // Every half second the bot looks ahead: the whole process is forked, each copy plays the next
@@ -184,6 +185,7 @@ struct Bot final : platform::Host {
   int players = 1;
   int until_level = 0;
   bool careless = false;
+  bool end_in_game = false;
   bool verbose = false;
   double base_margin = 16;
   int room = 14;
@@ -266,7 +268,12 @@ struct Bot final : platform::Host {
     title_frames = 0;
     observe();
     if (players == 0) return;
-    if (until_level != 0 && p->game.level >= until_level && ++frames_at_goal == 600) press(m, {0x10, 'q'});
+    if (until_level != 0 && p->game.level >= until_level && ++frames_at_goal == 600) {
+      if (end_in_game)
+        platform::machine_queue_end(m, platform::retrace_start(frame + 1));
+      else
+        press(m, {0x10, 'q'});
+    }
     if (report_fd < 0 && !careless && frame >= next_plan) plan(frame);
     noise_state = policy * 2654435761u + static_cast<uint32_t>(frame);
     steer(m);
@@ -480,6 +487,8 @@ int main(int argc, char** argv) {
   app.add_option("--out", out, "the replay to write")->required();
   app.add_option("--until-level", bot.until_level, "quit the game after playing a while on this level");
   app.add_flag("--careless", bot.careless, "ignore the monsters and never look ahead");
+  app.add_flag("--end-in-game", bot.end_in_game,
+               "at --until-level, end the run in the game (as a closed window would) instead of pressing \"q\"");
   app.add_flag("--verbose", bot.verbose, "say how the game goes every minute, and every look-ahead that sees a catch");
   app.add_option("--margin", bot.base_margin, "frames the hero keeps ahead of the monsters");
   app.add_option("--room", bot.room, "nodes the hero must be able to reach safely");

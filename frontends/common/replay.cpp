@@ -76,6 +76,7 @@ struct ReplayParser {
   std::string& error;
   int line_number = 0;
   bool seen_seed = false, seen_start = false, seen_high_score = false, seen_final = false;
+  int version = 0;
 
   bool fail(const std::string& what) {
     error = "line " + std::to_string(line_number) + ": " + what;
@@ -109,6 +110,17 @@ struct ReplayParser {
     if (name == "stick") return event(Kind::stick, w);
     if (name == "break") return event(Kind::brk, w);
     if (name == "end") return event(Kind::end, w);
+    if (name == "check") {
+      if (version < 2) return fail("\"check\" needs replay version 2");
+      ReplayCheck c;
+      if (w.size() != 3 || !number(w[1], c.retrace) || c.retrace > MAX_RETRACE || c.retrace == 0 ||
+          c.retrace % CHECK_PERIOD != 0 || w[2].size() != 16 || !number(w[2], c.hash, 16))
+        return fail("\"check\" takes a retrace, a multiple of " + std::to_string(CHECK_PERIOD) +
+                    ", and a 16-digit hex state hash");
+      if (!r.checks.empty() && c.retrace <= r.checks.back().retrace) return fail("checks out of order");
+      r.checks.push_back(c);
+      return true;
+    }
     if (name == "arg") {
       // The argument is the rest of the line after one space, kept exactly.
       const size_t at = line.find("arg") + 3;
@@ -163,6 +175,7 @@ struct ReplayParser {
         return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
       if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)
         return fail("an event after the final retrace");
+      if (!r.checks.empty() && r.checks.back().retrace > r.final_retrace) return fail("a check after the final retrace");
       return true;
     }
     return fail("unknown item \"" + std::string(name) + "\"");
@@ -172,8 +185,7 @@ struct ReplayParser {
     const std::vector<std::string_view> w = words_of(line);
     if (w.size() != 2 || w[0] != MAGIC)
       return fail("not a replay (it should start \"VORMIX-REPLAY " + std::to_string(REPLAY_VERSION) + "\")");
-    int version = 0;
-    if (!number(w[1], version) || version != REPLAY_VERSION)
+    if (!number(w[1], version) || version < REPLAY_VERSION_WITHOUT_CHECKS || version > REPLAY_VERSION)
       return fail("replay version " + std::string(w[1]) + " is not supported (this program plays version " +
                   std::to_string(REPLAY_VERSION) + ")");
     return true;
@@ -187,14 +199,22 @@ std::string hash_text(uint64_t hash) {
 }
 
 std::string format_replay(const Replay& r) {
-  std::string out = std::string(MAGIC) + " " + std::to_string(REPLAY_VERSION) + "\n";
+  const int version = r.checks.empty() ? REPLAY_VERSION_WITHOUT_CHECKS : REPLAY_VERSION;
+  std::string out = std::string(MAGIC) + " " + std::to_string(version) + "\n";
   out += "seed " + std::to_string(r.seed) + "\n";
   for (const std::string& arg : r.dos_args) out += "arg " + arg + "\n";
   out += "start " + (r.start < 0 ? std::string("title") : std::to_string(r.start)) + "\n";
   out += "high-score " + (r.high_score ? std::to_string(*r.high_score) : std::string("none")) + "\n";
   if (r.start_stick)
     out += "stick-start " + std::to_string(r.start_stick->first) + " " + std::to_string(r.start_stick->second) + "\n";
+  // Each check before the first event past its period's start.
+  auto check = r.checks.begin();
+  const auto checks_until = [&](uint64_t stamp) {
+    for (; check != r.checks.end() && platform::retrace_start(check->retrace) < stamp; ++check)
+      out += "check " + std::to_string(check->retrace) + " " + hash_text(check->hash) + "\n";
+  };
   for (const ReplayEvent& e : r.events) {
+    checks_until(e.stamp);
     const std::string stamp = stamp_text(e.stamp);
     switch (e.kind) {
       case Kind::key: out += "key " + stamp + " " + hex_byte(e.key.scan) + " " + hex_byte(e.key.ch) + "\n"; break;
@@ -203,6 +223,7 @@ std::string format_replay(const Replay& r) {
       case Kind::end: out += "end " + stamp + "\n"; break;
     }
   }
+  checks_until(UINT64_MAX);
   out += "final " + std::to_string(r.final_retrace) + " " + hash_text(r.final_hash) + "\n";
   return out;
 }

@@ -11,8 +11,12 @@
 //   stick 130 310 295        retrace, stick A's x and y counts
 //   break 900                a Ctrl+Break
 //   end 1500                 the end of the run was requested (closed window, --frames, signal)
+//   check 300 0123456789abcdef   version 2: the state hash at the first step of virtual time at
+//                            or after the start of display period 300, every CHECK_PERIOD periods
 //   final 1500 0123456789abcdef
 //
+// Version 2 adds only the "check" lines: a replay without them is written as version 1, and
+// both are played.
 // A stamp is the retrace number k (the event is due at retrace_start(k)); an event due between
 // two retrace starts is written "k+c", c cycles after retrace_start(k). Blank lines and lines
 // starting with '#' are ignored.
@@ -30,7 +34,16 @@
 
 namespace vormix::frontend {
 
-inline constexpr int REPLAY_VERSION = 1;
+inline constexpr int REPLAY_VERSION = 2;
+inline constexpr int REPLAY_VERSION_WITHOUT_CHECKS = 1;
+// Display periods from one check to the next: 5 s.
+inline constexpr uint64_t CHECK_PERIOD = 300;
+
+struct ReplayCheck {
+  uint64_t retrace = 0;
+  uint64_t hash = 0;
+  bool operator==(const ReplayCheck&) const = default;
+};
 
 struct ReplayEvent {
   platform::InputEvent::Kind kind = platform::InputEvent::Kind::key;
@@ -51,6 +64,7 @@ struct Replay {
   // Stick A's counts at power-on, before the joystick detection reads them; none: no stick.
   std::optional<std::pair<uint16_t, uint16_t>> start_stick;
   std::vector<ReplayEvent> events;    // in stamp order
+  std::vector<ReplayCheck> checks;    // in retrace order, each a multiple of CHECK_PERIOD
   uint64_t final_retrace = 0;
   uint64_t final_hash = 0;
   bool operator==(const Replay&) const = default;
@@ -60,7 +74,7 @@ struct Replay {
 std::string hash_text(uint64_t hash);
 
 std::string format_replay(const Replay& r);
-// Refuses anything but a whole, well-formed replay of REPLAY_VERSION; `error` then says what is
+// Refuses anything but a whole, well-formed replay of version 1 or 2; `error` then says what is
 // wrong and on which line.
 bool parse_replay(std::string_view text, Replay& r, std::string& error);
 

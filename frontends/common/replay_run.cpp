@@ -11,22 +11,30 @@ bool replay_prepare(ReplayRun& run, Options& options, std::string& error) {
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
                              std::string& error) {
   if (playing(options)) apply_replay(s, run.playback.replay);
-  if (!recording(options)) return &host;
-  if (options.record_in_memory)
-    start_recording(run.recorder, s, options.dos_args, options.start);
-  else if (!begin_recording(run.recorder, s, options, error))
-    return nullptr;
-  run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
-  return run.recording_host.get();
+  if (!playing(options) && !recording(options)) return &host;
+  platform::Host* inner = &host;
+  if (recording(options)) {
+    if (options.record_in_memory)
+      start_recording(run.recorder, s, options.dos_args, options.start);
+    else if (!begin_recording(run.recorder, s, options, error))
+      return nullptr;
+    run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
+    inner = run.recording_host.get();
+  }
+  run.checking_host = std::make_unique<CheckingHost>(*inner, *s.program);
+  return run.checking_host.get();
 }
 
 int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error) {
+  if (run.checking_host) run.recorder.replay.checks = run.checking_host->seen;
   if (options.record_in_memory)
     end_recording(run.recorder, s);
   else if (!options.record.empty() && !finish_recording(run.recorder, s, error))
     return STATUS_FAILED;
   if (playing(options)) {
     error = playback_mismatch(run.playback, s);
+    const std::string missed = first_check_missed(run.playback.replay.checks, run.checking_host->seen);
+    if (!missed.empty()) error = (error.empty() ? "replay " + run.playback.path + " does not match" : error) + "; " + missed;
     if (!error.empty() && s.stopped) {
       error = playback_stopped(run.playback, s);
       return STATUS_REPLAY_STOPPED;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/options.h"
+#include "common/replay_checks.h"
 #include "common/replay_playback.h"
 #include "common/replay_recorder.h"
 #include "common/session.h"
@@ -17,6 +18,7 @@ struct ReplayRun {
   Playback playback;
   ReplayRecorder recorder;
   std::unique_ptr<RecordingHost> recording_host;
+  std::unique_ptr<CheckingHost> checking_host;  // in front of the others when playing or recording
 };
 
 // --play: the replay's seed, input and DOS command line go into `options`. False with a line in

@@ -1,10 +1,21 @@
+// The dump is made from the state tables: the game's variables and the actor table at the top
+// level, as tools and tests have always read them, then the other parts by name. A table of
+// more than 64 entries (display memory, the text screen) is shown by its digest.
 #include "common/state_dump.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "data/frame_names.h"
+#include "state_fields.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
 namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr size_t LONGEST_LISTED = 64;
 
 const char* phase_name(Phase phase) {
   switch (phase) {
@@ -16,61 +27,99 @@ const char* phase_name(Phase phase) {
   return "?";
 }
 
-nlohmann::ordered_json frame_or_null(std::string name) {
-  if (name.empty()) return nullptr;
-  return name;
+const char* tune_name(const TuneEntry* t) {
+  if (t == data::TUNE_NONE) return "none";
+  if (t == data::TUNE_LEVEL_START) return "level_start";
+  if (t == data::TUNE_BONUS) return "bonus";
+  if (t == data::TUNE_DEATH) return "death";
+  if (t == data::TUNE_DOT) return "dot";
+  return "?";
+}
+
+template <typename T>
+void digest_of(uint64_t& h, const T& v) {
+  if constexpr (state::has_fields<T>) {
+    state::for_each_field<T>([&](const auto& field) { digest_of(h, v.*field.member); });
+  } else if constexpr (std::is_integral_v<T>) {
+    h = platform::digest_word(h, static_cast<uint64_t>(v), sizeof v);
+  } else {
+    for (const auto& element : v) digest_of(h, element);
+  }
+}
+
+template <typename T>
+json value_of(const T& v, state::Show show = state::Show::value);
+
+json value_of(const Frame* f, state::Show show) {
+  const std::string name = show == state::Show::frame_set ? data::frame_set_name(f) : data::frame_name(f);
+  return name.empty() ? json(nullptr) : json(name);
+}
+json value_of(const TuneEntry* t, state::Show) { return tune_name(t); }
+json value_of(const char* text, state::Show) { return text ? json(text) : json(nullptr); }
+
+template <typename T>
+json value_of(const T& v, state::Show show) {
+  if constexpr (state::has_fields<T>) {
+    json j = json::object();
+    state::for_each_field<T>([&](const auto& field) {
+      if constexpr (state::use_of<decltype(field)> == state::Use::hashed) j[field.name] = value_of(v.*field.member, field.show);
+    });
+    return j;
+  } else if constexpr (std::is_same_v<T, Phase>) {
+    return phase_name(v);
+  } else if constexpr (std::is_integral_v<T>) {
+    return v;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return v;
+  } else if constexpr (std::is_same_v<typename T::value_type, char>) {
+    return std::string(v.data(), strnlen(v.data(), v.size()));
+  } else if constexpr (std::tuple_size_v<T> > LONGEST_LISTED) {
+    uint64_t h = platform::DIGEST_START;
+    digest_of(h, v);
+    char text[24];
+    std::snprintf(text, sizeof text, "digest %016" PRIx64, h);
+    return text;
+  } else {
+    json j = json::array();
+    for (const auto& element : v) j.push_back(value_of(element, show));
+    return j;
+  }
+}
+
+// The actor table as one object per actor, wanted_dir beside it.
+void put_actors(json& j, const ActorTable& a) {
+  json& actors = j["actors"] = json::array();
+  for (size_t i = 0; i < a.mode.size(); ++i) {
+    json actor = json::object();
+    state::for_each_field<ActorTable>([&](const auto& field) {
+      if constexpr (!std::is_integral_v<std::remove_cvref_t<decltype(a.*field.member)>>)
+        actor[field.name] = value_of((a.*field.member)[i], field.show);
+    });
+    actors.push_back(std::move(actor));
+  }
+  state::for_each_field<ActorTable>([&](const auto& field) {
+    if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(a.*field.member)>>)
+      j[field.name] = value_of(a.*field.member);
+  });
 }
 
 }  // namespace
 
 nlohmann::ordered_json state_json(const Program& p) {
-  const GameState& g = p.game;
-  nlohmann::ordered_json j;
+  json j;
   j["retraces"] = platform::machine_retraces(p.machine);
   j["ticks"] = p.machine.ticks;
   j["phase"] = phase_name(p.phase);
   j["player_count"] = p.player_count;
-  j["level"] = g.level;
-  j["score"] = g.score;
-  j["high_score"] = g.high_score;
-  j["lives"] = g.lives;
-  j["current_player"] = g.current_player;
-  j["dots_left"] = g.dots_left;
-  j["fruit_kind"] = g.fruit_kind;
-  j["fruit_trigger"] = g.fruit_trigger;
-  j["fruit_timer"] = g.fruit_timer;
-  j["pill_timer"] = g.pill_timer;
-  j["pill_flags"] = g.pill_flags;
-  j["frame_counter"] = g.frame_counter;
-  j["background_page"] = g.background_page;
-  j["drawing_page"] = g.drawing_page;
+  j.update(value_of(p.game));
   j["joystick_in_use"] = p.shell.joystick_in_use;
-  auto& records = j["player_records"] = nlohmann::ordered_json::array();
-  for (const PlayerRecord& r : g.player_records)
-    records.push_back({{"fruit_kind", r.fruit_kind},
-                       {"level", r.level},
-                       {"fruit_trigger", r.fruit_trigger},
-                       {"fruit_timer", r.fruit_timer},
-                       {"lives", r.lives},
-                       {"score", r.score},
-                       {"dots_left", r.dots_left},
-                       {"pill_flags", r.pill_flags}});
-  auto& actors = j["actors"] = nlohmann::ordered_json::array();
-  const ActorTable& a = p.actors;
-  for (int i = 0; i < ACTOR_COUNT; ++i)
-    actors.push_back({{"target_row", a.target_row[i]},
-                      {"mode", a.mode[i]},
-                      {"speed", a.speed[i]},
-                      {"face_colour", a.face_colour[i]},
-                      {"body_colour", a.body_colour[i]},
-                      {"heading", a.heading[i]},
-                      {"move_dir", a.move_dir[i]},
-                      {"shift", a.shift[i]},
-                      {"pos", a.pos[i]},
-                      {"face_frames", frame_or_null(data::frame_set_name(a.face_frames[i]))},
-                      {"body_frame", frame_or_null(data::frame_name(a.body_frame[i]))},
-                      {"target_col", a.target_col[i]}});
-  j["wanted_dir"] = a.wanted_dir;
+  put_actors(j, p.actors);
+  state::for_each_field<Program>([&](const auto& field) {
+    if constexpr (state::use_of<decltype(field)> == state::Use::hashed) {
+      const std::string name = field.name;
+      if (name != "game" && name != "actors" && !j.contains(name)) j[name] = value_of(p.*field.member, field.show);
+    }
+  });
   j["state_hash"] = state_hash_hex(p);
   return j;
 }

@@ -27,8 +27,9 @@ constexpr int FRAME_WIDTH = 37;
 
 // The heading inside the frame and the text lines below it (at most 17, each within 69); the
 // last one names the version.
-constexpr char SIGN_OFF[] = "  VORMIX MAN " VORMIX_VERSION " by the VORMIX team. Come back soon!";
-static_assert(sizeof SIGN_OFF - 1 <= PANEL_WIDTH, "the sign-off line fits the panel");
+constexpr const char* SIGN_OFF[] = {"  VORMIX MAN ", VORMIX_VERSION, " by the VORMIX team. Come back soon!"};
+static_assert(sizeof "  VORMIX MAN " VORMIX_VERSION " by the VORMIX team. Come back soon!" - 1 <= PANEL_WIDTH,
+              "the sign-off line fits the panel");
 constexpr const char* NOTICE_HEADING = "THANK YOU FOR PLAYING VORMIX MAN";
 constexpr const char* NOTICE_GAME[] = {
     "",
@@ -47,10 +48,6 @@ constexpr const char* NOTICE_DOS_ARGUMENTS[] = {
 constexpr const char* NOTICE_BEST_SCORE =
     "Your best score is kept in VORMIX.EXE, in the directory the game was started from, and shown on the "
     "title screen next time.";
-constexpr const char* NOTICE_END[] = {
-    "",
-    SIGN_OFF,
-};
 constexpr size_t NOTICE_MARGIN = 2;
 // Lines the best-score sentence may take, so that the whole text stays within 17.
 constexpr size_t NOTICE_SCORE_LINES = 5;
@@ -77,18 +74,34 @@ std::vector<std::string> wrapped(const std::string& text) {
   return lines;
 }
 
-void put_padded(platform::TextConsole& con, const char* text) {
+// `text` and blanks to make `width` characters, or its first `width`.
+void put_padded(platform::TextConsole& con, const char* text, size_t width = PANEL_WIDTH) {
   char line[PANEL_WIDTH + 1];
-  std::memset(line, ' ', PANEL_WIDTH);
-  line[PANEL_WIDTH] = '\0';
+  std::memset(line, ' ', width);
+  line[width] = '\0';
   const size_t n = std::strlen(text);
-  std::memcpy(line, text, n < PANEL_WIDTH ? n : PANEL_WIDTH);
+  std::memcpy(line, text, n < width ? n : width);
   platform::text_puts(con, line);
 }
 
 void put_panel_line(platform::TextConsole& con, const char* text) {
   platform::text_background(con, 1);
   put_padded(con, text);
+  platform::text_background(con, 4);
+  platform::text_puts(con, "  \n\r");
+}
+
+// The last line, naming the version, which stays out of the text's digest with the padding after it.
+void put_sign_off(platform::TextConsole& con) {
+  platform::text_background(con, 1);
+  platform::text_puts(con, SIGN_OFF[0]);
+  con.varying = true;
+  platform::text_puts(con, SIGN_OFF[1]);
+  con.varying = false;
+  platform::text_puts(con, SIGN_OFF[2]);
+  con.varying = true;
+  put_padded(con, "", size_t{PANEL_WIDTH} - std::strlen(SIGN_OFF[0]) - std::strlen(SIGN_OFF[1]) - std::strlen(SIGN_OFF[2]));
+  con.varying = false;
   platform::text_background(con, 4);
   platform::text_puts(con, "  \n\r");
 }
@@ -192,23 +205,41 @@ void print_closing_notice(Program& p) {
   put_panel_line(con, line);
   frame_line(line, '\xC8', '\xCD', '\xBC');
   put_panel_line(con, line);
-  std::vector<std::string> text(std::begin(NOTICE_GAME), std::end(NOTICE_GAME));
-  if (p.takes_dos_arguments) text.insert(text.end(), std::begin(NOTICE_DOS_ARGUMENTS), std::end(NOTICE_DOS_ARGUMENTS));
-  for (const std::string& words : wrapped(p.best_score_words.empty() ? NOTICE_BEST_SCORE : p.best_score_words))
-    text.push_back(words);
-  text.insert(text.end(), std::begin(NOTICE_END), std::end(NOTICE_END));
   int printed = 3;
-  for (const std::string& t : text) {
-    put_panel_line(con, t.c_str());
-    ++printed;
-  }
+  const auto put_lines = [&](const auto& lines) {
+    for (const auto& t : lines) {
+      put_panel_line(con, std::string(t).c_str());
+      ++printed;
+    }
+  };
+  put_lines(NOTICE_GAME);
+  // What the frontend running the game tells of itself stays out of the text's digest.
+  con.varying = true;
+  if (p.takes_dos_arguments) put_lines(NOTICE_DOS_ARGUMENTS);
+  put_lines(wrapped(p.best_score_words.empty() ? NOTICE_BEST_SCORE : p.best_score_words));
+  con.varying = false;
+  put_panel_line(con, "");
+  put_sign_off(con);
+  printed += 2;
+  // As many blank lines as the frontend's words left room for.
+  con.varying = true;
   for (; printed < PANEL_LINES; ++printed) put_panel_line(con, "");
+  con.varying = false;
 
   platform::text_background(con, 0);
   platform::text_puts(con, "  ");
   platform::text_background(con, 4);
   put_padded(con, "");
   platform::text_puts(con, "\n\r");
+}
+
+extern "C" bool vormix_run_cycle(Program* p) {
+  try {
+    run_cycle(*p);
+    return true;
+  } catch (const platform::MachineHalt&) {
+    return false;
+  }
 }
 
 void run_program(Program& p, const std::vector<std::string>& dos_args, uint16_t seed) {
@@ -219,11 +250,7 @@ void run_program(Program& p, const std::vector<std::string>& dos_args, uint16_t 
     shut_down(p, false);
     return;
   }
-  try {
-    run_cycle(p);
-  } catch (const platform::MachineHalt&) {
-    finish_interrupted_game(p);
-  }
+  if (!vormix_run_cycle(&p)) finish_interrupted_game(p);
   shut_down(p, true);
 }
 

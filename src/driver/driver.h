@@ -19,6 +19,11 @@ void shut_down(Program& p, bool cycle_ran);
 void print_closing_notice(Program& p);
 void print_not_found(Program& p);
 
+// The title/game cycle until the run ends; false when the end came out of the machine's waits
+// (a halt), which it catches. The one place a run's end is caught, under a plain C name and
+// never inlined, so that the browser build can allow catching there alone by that name.
+extern "C" [[gnu::noinline]] bool vormix_run_cycle(Program* p);
+
 // The whole program, from the command line to the text screen left behind. The machine's
 // DOS directory, host and seed source are the frontend's; `seed` is the clock's low 16 bits.
 void run_program(Program& p, const std::vector<std::string>& dos_args, uint16_t seed);

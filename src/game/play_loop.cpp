@@ -116,10 +116,7 @@ void play_frame(Program& p, int16_t input) {
   }
 
   fruit_step(p);
-  if (g.pill_timer != 0) {
-    g.pill_timer = w16(g.pill_timer - 1);
-    if (g.pill_timer <= 0) power_pill_end(p);
-  }
+  pill_countdown(p);
   choose_hero_picture(p);
   move_monsters(p);
   // A dot costs the hero one frame; a pill does not.
@@ -159,6 +156,13 @@ void power_pill_start(Program& p) {
     a.body_colour[j] = 9;
     a.face_frames[j] = data::frightened_face_frames.data();
   }
+}
+
+void pill_countdown(Program& p) {
+  GameState& g = p.game;
+  if (g.pill_timer == 0) return;
+  g.pill_timer = w16(g.pill_timer - 1);
+  if (g.pill_timer <= 0) power_pill_end(p);
 }
 
 void power_pill_end(Program& p) {

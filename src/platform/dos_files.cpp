@@ -13,6 +13,13 @@ namespace {
 constexpr uint16_t FIRST_HANDLE = 5;  // 0..4 are the standard devices
 constexpr size_t MEMORY_DISK_BYTES = 1 << 20;
 
+void note_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t count) {
+  ++dos.writes;
+  dos.written_digest = digest_word(dos.written_digest, handle, 2);
+  dos.written_digest = digest_word(dos.written_digest, count, 2);
+  dos.written_digest = digest_bytes(dos.written_digest, buffer, count);
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool dos_name_char(unsigned char c) {
@@ -198,7 +205,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     if (count != 0) std::memcpy(bytes.data() + at, buffer, count);
     at += count;
     done = count;
-    if (count != 0) ++dos.writes;
+    if (count != 0) note_write(dos, handle, buffer, count);
     return true;
   }
   std::FILE* f = file_of(dos, handle);
@@ -212,7 +219,7 @@ bool dos_write(DosFiles& dos, uint16_t handle, const void* buffer, uint16_t coun
     return false;
   }
   done = static_cast<uint16_t>(n);
-  if (n != 0 && n == count) ++dos.writes;
+  if (n != 0 && n == count) note_write(dos, handle, buffer, count);
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
+
 namespace vormix::platform {
 
 inline constexpr int DOS_MAX_HANDLES = 8;
@@ -36,6 +38,9 @@ struct DosFiles {
   std::array<bool, DOS_MAX_HANDLES> in_memory{};       // the handle is on memory_file
   std::array<uint32_t, DOS_MAX_HANDLES> memory_position{};
   uint32_t writes = 0;  // writes that stored every byte asked: what the frontend tells of a run
+  // The handle, length and bytes of every write that stored every byte asked, on a host file or
+  // in memory alike.
+  uint64_t written_digest = DIGEST_START;
 };
 
 // Each returns false where DOS would set the carry flag. Paths are C:\NAME, \NAME or a bare

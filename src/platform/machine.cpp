@@ -106,6 +106,7 @@ void machine_reset(Machine& m) {
   m.keyboard = Keyboard{};
   m.game_port = GamePort{};
   m.dos = DosFiles{};
+  m.text = TextConsole{};
   text_reset(m.text);
   m.pending.clear();
   m.halted = false;

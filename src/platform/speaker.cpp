@@ -18,6 +18,10 @@ void report(Speaker& s, uint64_t cycles) {
   s.sounding = on;
   if (on) s.sounding_divisor = s.divisor;
   s.changes.push_back({cycles, s.divisor, on});
+  ++s.changes_made;
+  s.changes_digest = digest_word(s.changes_digest, cycles, 8);
+  s.changes_digest = digest_word(s.changes_digest, s.divisor, 2);
+  s.changes_digest = digest_byte(s.changes_digest, on ? 1 : 0);
 }
 
 void load_count(Speaker& s, uint16_t count, uint64_t cycles) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/digest.h"
+
 namespace vormix::platform {
 
 struct SpeakerChange {
@@ -20,6 +22,10 @@ struct Speaker {
   bool sounding = false;      // what the last change said
   uint16_t sounding_divisor = 0;
   std::vector<SpeakerChange> changes;  // drained by the host
+  // Every change since power-on, drained or not: how many, and a digest of their stamps,
+  // divisors and on/off.
+  uint64_t changes_made = 0;
+  uint64_t changes_digest = DIGEST_START;
 };
 
 double speaker_frequency(uint16_t divisor);

@@ -125,6 +125,7 @@ void text_background(TextConsole& con, uint8_t background) {
 void text_puts(TextConsole& con, const char* text) {
   for (; *text != '\0'; ++text) {
     const auto ch = static_cast<uint8_t>(*text);
+    if (!con.varying) con.written_digest = digest_byte(digest_byte(con.written_digest, ch), con.attr);
     if (ch == '\n') {
       line_feed(con);
     } else if (ch == '\r') {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/digest.h"
+
 namespace vormix::platform {
 
 inline constexpr int TEXT_COLUMNS = 80;
@@ -21,9 +23,15 @@ struct TextConsole {
   int left = 1, top = 1, right = TEXT_COLUMNS, bottom = TEXT_ROWS;
   int x = 1, y = 1;
   uint8_t attr = 0x07;
+  // What the program wrote since power-on, each character with its colours, whatever became of
+  // it on the screen. Text written while `varying` is set is left out: what differs between the
+  // builds and frontends that play the same game (the version, the frontend's own sentences and
+  // the blank lines they leave), so that a run and its replay elsewhere agree.
+  uint64_t written_digest = DIGEST_START;
+  bool varying = false;
 };
 
-void text_reset(TextConsole& con);  // mode 03h: blank screen, default colours, whole-screen window
+void text_reset(TextConsole& con);  // mode 03h: blank screen, default colours, whole-screen window (the digest stays)
 void text_window(TextConsole& con, int left, int top, int right, int bottom);
 void text_colour(TextConsole& con, uint8_t foreground);
 void text_background(TextConsole& con, uint8_t background);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "child_process.h"
 #include "icons/hero_icon.h"
 
 namespace vormix::frontend {
@@ -53,9 +54,8 @@ TEST(Screenshot, EveryPixelBecomesFourWideAndFourPointEightHigh) {
 }
 
 TEST(Screenshot, EachShotGetsTheNextFreeNameInTheDosDirectory) {
-  const fs::path dir = fs::temp_directory_path() / ("vormix-shots-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vormix::testing::ScratchDir scratch("shots");
+  const fs::path& dir = scratch.path;
   const auto ega = test_screen();
   std::string error;
   EXPECT_EQ(write_screenshot(*ega, dir.string(), error), (dir / "SHOT0001.PNG").string());

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/session.h"
 #include "platform/machine.h"
@@ -36,8 +37,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 namespace vormix::frontend {
 namespace {
@@ -90,60 +89,22 @@ std::optional<std::string> find_program(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process with its own environment and its output in files.
-struct Child {
-  pid_t pid = -1;
-  std::optional<int> status;
+using testing::Child;
 
-  void start(const std::vector<std::string>& args, const std::vector<std::string>& env_changes,
-             const fs::path& out, const fs::path& err, int keep_fd = -1) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      bool replaced = false;
-      for (const std::string& c : env_changes) replaced |= c.substr(0, c.find('=')) == name;
-      if (!replaced) env.push_back(entry);
-    }
-    for (const std::string& c : env_changes)
-      if (c.find('=') != std::string::npos) env.push_back(c);  // "NAME" alone removes NAME
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid = ::fork();
-    if (pid == 0) {
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      const int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-      for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd) ::close(fd);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  // The exit status, once the process has ended within `ms`.
-  std::optional<int> wait(int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (!status && pid > 0) {
-      int s = 0;
-      if (::waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-      else if (Clock::now() > until) break;
-      else pause_ms(20);
-    }
-    return status;
-  }
-  void stop() {
-    if (pid > 0 && !status) {
-      ::kill(pid, SIGKILL);
-      wait(5000);
-    }
-  }
-};
+// A child with the test's environment changed by `changes` ("NAME=value", or "NAME" alone to
+// remove it), its output in files.
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& changes, const fs::path& out,
+            const fs::path& err, int keep_fd = -1) {
+  testing::Launch l;
+  l.argv = argv;
+  l.env = changes;
+  l.out = out;
+  l.err = err;
+  l.keep_fd = keep_fd;
+  return testing::start_child(l);
+}
+// Its exit status, once it has ended within `ms`.
+std::optional<int> wait_ms(Child& c, int ms) { return testing::wait_child(c, std::chrono::milliseconds(ms)); }
 
 // An X server of our own, on a display number it picks itself.
 struct XServer {
@@ -156,8 +117,8 @@ struct XServer {
     if (!xvfb) return false;
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    process.start({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                  logs / "xvfb.out", logs / "xvfb.err", fds[1]);
+    process = spawn({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                    logs / "xvfb.out", logs / "xvfb.err", fds[1]);
     ::close(fds[1]);
     std::string number;
     char c = 0;
@@ -173,12 +134,13 @@ struct XServer {
     display = nullptr;
     if (process.pid > 0 && !process.status) {
       ::kill(process.pid, SIGTERM);
-      if (!process.wait(5000)) process.stop();
+      if (!wait_ms(process, 5000)) testing::stop_child(process);
     }
   }
 };
 
 XServer* server = nullptr;
+testing::ScratchDir* scratch = nullptr;
 fs::path work;  // a directory for the whole program
 
 // The program's top-level window, once it is mapped.
@@ -420,9 +382,8 @@ std::vector<Note> notes_in(const std::vector<int16_t>& s) {
 class WindowRun : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    work = fs::temp_directory_path() / ("vormix-window-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    scratch = new testing::ScratchDir("window");
+    work = scratch->path;
     server = new XServer;
     if (!server->start(work)) {
       server->stop();
@@ -434,7 +395,8 @@ class WindowRun : public ::testing::Test {
     if (server != nullptr) server->stop();
     delete server;
     server = nullptr;
-    fs::remove_all(work);
+    delete scratch;
+    scratch = nullptr;
   }
 
  protected:
@@ -446,7 +408,7 @@ class WindowRun : public ::testing::Test {
     std::ofstream(dir / "dos" / "VORMIX.EXE", std::ios::binary) << fresh_program_file(0);
     fs::copy(dir / "dos" / "VORMIX.EXE", dir / "reference.exe");
   }
-  void TearDown() override { program.stop(); }
+  void TearDown() override { testing::stop_child(program); }
 
   // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
   // `env` changes the environment further ("NAME=value").
@@ -467,7 +429,7 @@ class WindowRun : public ::testing::Test {
       std::erase_if(changes, [&](const std::string& c) { return c.substr(0, c.find('=')) == e.substr(0, e.find('=')); });
       changes.push_back(e);
     }
-    program.start(args, changes, dir / "out.txt", dir / "err.txt");
+    program = spawn(args, changes, dir / "out.txt", dir / "err.txt");
     started = Clock::now();
   }
   Window window() {
@@ -487,7 +449,7 @@ class WindowRun : public ::testing::Test {
   }
   int end_by_close(Window w) {
     request_close(server->display, w);
-    const auto status = program.wait(20000);
+    const auto status = wait_ms(program, 20000);
     EXPECT_TRUE(status.has_value()) << "still running after the close request";
     return status.value_or(-1);
   }
@@ -552,9 +514,9 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
 
   // The closing notice, as a headless run of the same program in the same directory prints it
   // (the Windows program ends its lines with CR LF): it names the directory.
-  const std::string command = program_under_test() + " --headless --dir " + (dir / "dos").string() +
-                              " --frames 1 > " + (dir / "headless.txt").string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  Child headless = spawn({program_under_test(), "--headless", "--dir", (dir / "dos").string(), "--frames", "1"}, {},
+                         dir / "headless.txt", dir / "headless.err");
+  ASSERT_EQ(wait_ms(headless, 60000).value_or(-1), 0) << read_text(dir / "headless.err");
   EXPECT_EQ(read_text(dir / "out.txt"), read_text(dir / "headless.txt"));
   EXPECT_NE(read_text(dir / "out.txt").find("VORMIX.EXE in"), std::string::npos);
 
@@ -577,9 +539,9 @@ TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowC
   EXPECT_TRUE(c4 && e4) << "the tune's C4 and E4";
 
   // Input was stamped at display-period boundaries: the recording replays to the same end.
-  const std::string play = program_under_test() + " --headless --play " + (dir / "run.vrp").string() +
-                           " > /dev/null 2> " + (dir / "play.err").string();
-  EXPECT_EQ(std::system(play.c_str()), 0) << read_text(dir / "play.err");
+  Child play = spawn({program_under_test(), "--headless", "--play", (dir / "run.vrp").string()}, {}, "/dev/null",
+                     dir / "play.err");
+  EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
 
 TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
@@ -652,7 +614,7 @@ TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
       XTestFakeKeyEvent(server->display, ctrl, False, 0);
       XFlush(server->display);
     }
-    ASSERT_EQ(program.wait(20000).value_or(-1), 0) << e.name << ": " << read_text(dir / "err.txt");
+    ASSERT_EQ(wait_ms(program, 20000).value_or(-1), 0) << e.name << ": " << read_text(dir / "err.txt");
     EXPECT_TRUE(fs::exists(dir / "end.json")) << e.name;
     EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << e.name << ": no closing notice";
     EXPECT_FALSE(find_window(server->display, 0).has_value()) << e.name;
@@ -676,7 +638,7 @@ TEST_F(WindowRun, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOneAsHeadless) 
       std::vector<std::string> args = {"--frames", "30", o.option, o.path.string()};
       if (headless) args.insert(args.begin(), "--headless");
       start(args);
-      EXPECT_EQ(program.wait(20000).value_or(-1), 1) << what << (headless ? " headless" : " in the window");
+      EXPECT_EQ(wait_ms(program, 20000).value_or(-1), 1) << what << (headless ? " headless" : " in the window");
       const std::string err = read_output(dir / "err.txt");
       EXPECT_NE(err.find("vormix: cannot write " + o.path.string() + "\n"), std::string::npos) << what << ": " << err;
       EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << what << ": no closing notice";
@@ -702,7 +664,7 @@ TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
       EXPECT_EQ(end_by_close(w), 4) << what << ": " << read_text(dir / "err.txt");
     } else {
       ::kill(program.pid, signal);
-      EXPECT_EQ(program.wait(20000).value_or(-1), 4) << what << ": " << read_text(dir / "err.txt");
+      EXPECT_EQ(wait_ms(program, 20000).value_or(-1), 4) << what << ": " << read_text(dir / "err.txt");
     }
     const std::string err = read_output(dir / "err.txt");
     const std::string says = "vormix: replay " + replay.string() + " stopped at retrace ";
@@ -996,19 +958,23 @@ TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
 
 // ---- Sound, as tools/sound_check hears it ---------------------------------------------------
 
-// What a run with --stats says of its sound queue.
+// What a run with --stats says of its sound: the longest delay from a speaker change to its
+// samples leaving the queue, and what the queue did.
 struct QueueStats {
+  double worst_delay_ms = 0;
   uint64_t trims = 0, refills = 0, dry = 0;
   double device_pace = 0;  // the device's clock against the program's
 };
 
 std::optional<QueueStats> queue_stats(const std::string& err) {
-  const size_t at = err.find("queue trimmed ");
+  const size_t at = err.find("at most ");
   if (at == std::string::npos) return std::nullopt;
   QueueStats q;
-  unsigned long long t = 0, r = 0, d = 0;
-  if (std::sscanf(err.c_str() + at, "queue trimmed %llu times, refilled %llu times, ran dry in a sound %llu times; device clock %lf",
-                  &t, &r, &d, &q.device_pace) != 4)
+  unsigned long long changes = 0, t = 0, r = 0, d = 0;
+  if (std::sscanf(err.c_str() + at,
+                  "at most %lf ms, over %llu changes; queue trimmed %llu times, refilled %llu times, ran dry in a sound "
+                  "%llu times; device clock %lf",
+                  &q.worst_delay_ms, &changes, &t, &r, &d, &q.device_pace) != 6)
     return std::nullopt;
   q.trims = t;
   q.refills = r;
@@ -1044,35 +1010,66 @@ void expect_clean(const sound_check::Report& r, const std::string& what) {
   EXPECT_GT(r.spectral_notes, 20);
 }
 
+// The longest a speaker change may wait to leave the queue: the most the queue is let hold (21 ms
+// of a steady tone) and a device pull (10 ms), with room for late looks on a loaded machine. A
+// queue that stopped following a device 3 % slow would grow by 30 ms every second.
+constexpr double WORST_DELAY_MS = 60;
+
+struct Heard {
+  sound_check::Report report;
+  QueueStats queue;
+};
+
+// A replay played in a window of its own; `env` changes its environment.
+struct Playing {
+  std::string name;
+  fs::path replay;
+  std::vector<std::string> env;
+};
+
 class WindowSound : public WindowRun {
  protected:
-  // Plays `replay` in the window with the disk sound driver; the samples heard and what --stats
-  // said of the queue. A run in which the device ran dry (the program held up for longer than
-  // the queue lasts, on a loaded machine) is tried once more.
-  std::pair<sound_check::Report, QueueStats> play(const fs::path& replay, const std::vector<std::string>& env,
-                                                  int seconds) {
-    std::pair<sound_check::Report, QueueStats> result;
+  // Plays the replays in windows of their own, all at once, with the disk sound driver; what
+  // each one's device took, and what its --stats said of the queue. The runs in which the
+  // device ran dry (the program held up for longer than the queue lasts, on a loaded machine)
+  // are tried once more.
+  std::vector<Heard> play(const std::vector<Playing>& runs, int seconds) {
+    std::vector<Heard> heard(runs.size());
+    std::vector<Child> children(runs.size());
+    std::vector<bool> again(runs.size(), true);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      Child c;
-      std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
-                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
-                                          "XDG_DATA_HOME=" + (dir / "data").string()};
-      changes.insert(changes.end(), env.begin(), env.end());
-      c.start({VORMIX_BINARY, "--play", replay.string(), "--scale", "2", "--stats"}, changes, dir / "out.txt",
-              dir / "err.txt");
-      const auto status = c.wait((seconds + 60) * 1000);
-      c.stop();
-      EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
-      const auto stats = queue_stats(read_text(dir / "err.txt"));
-      EXPECT_TRUE(stats.has_value()) << read_text(dir / "err.txt");
-      std::vector<float> samples;
-      int rate = 0;
-      std::string error;
-      EXPECT_TRUE(sound_check::read_samples((dir / "audio.raw").string(), 48000, samples, rate, error)) << error;
-      result = {sound_check::check(samples, rate), stats.value_or(QueueStats{})};
-      if (result.second.dry == 0) break;
+      for (size_t i = 0; i < runs.size(); ++i) {
+        if (!again[i]) continue;
+        const Playing& r = runs[i];
+        const fs::path folder = dir / r.name;
+        fs::create_directories(folder);
+        std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                                            "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string(),
+                                            "XDG_DATA_HOME=" + (folder / "data").string()};
+        changes.insert(changes.end(), r.env.begin(), r.env.end());
+        // The windows take the focus from each other: none may pause for that.
+        children[i] = spawn({VORMIX_BINARY, "--play", r.replay.string(), "--scale", "2", "--stats", "--no-pause-on-focus-loss"},
+                            changes, folder / "out.txt", folder / "err.txt");
+      }
+      for (size_t i = 0; i < runs.size(); ++i) {
+        if (!again[i]) continue;
+        const Playing& r = runs[i];
+        const fs::path folder = dir / r.name;
+        const auto status = wait_ms(children[i], (seconds + 60) * 1000);
+        testing::stop_child(children[i]);
+        const std::string err = read_text(folder / "err.txt");
+        EXPECT_EQ(status.value_or(-1), 0) << r.name << ": " << err;
+        const auto stats = queue_stats(err);
+        EXPECT_TRUE(stats.has_value()) << r.name << ": " << err;
+        std::vector<float> samples;
+        int rate = 0;
+        std::string error;
+        EXPECT_TRUE(sound_check::read_samples((folder / "audio.raw").string(), 48000, samples, rate, error)) << error;
+        heard[i] = {sound_check::check(samples, rate), stats.value_or(QueueStats{})};
+        again[i] = heard[i].queue.dry != 0;
+      }
     }
-    return result;
+    return heard;
   }
   // A replay of `args` recorded by the headless program.
   fs::path record(const std::string& name, const std::vector<std::string>& args) {
@@ -1080,88 +1077,95 @@ class WindowSound : public WindowRun {
     // The high score of a fresh VORMIX.EXE, as the golden games start with.
     fs::create_directories(dir / "fresh");
     std::ofstream(dir / "fresh" / "VORMIX.EXE", std::ios::binary) << fresh_program_file(10);
-    std::string command = std::string(VORMIX_BINARY) + " --headless --dir " + (dir / "fresh").string();
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " --record " + path.string() + " > /dev/null 2> " + (dir / "record.err").string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << read_text(dir / "record.err");
+    std::vector<std::string> argv = {VORMIX_BINARY, "--headless", "--dir", (dir / "fresh").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--record", path.string()});
+    Child recording = spawn(argv, {}, "/dev/null", dir / "record.err");
+    EXPECT_EQ(wait_ms(recording, 60000).value_or(-1), 0) << read_text(dir / "record.err");
+    testing::stop_child(recording);
     return path;
+  }
+  static void print(const std::string& what, const Heard& h) {
+    std::printf("%s: %s; sound delay at most %.1f ms; queue trimmed %llu, refilled %llu, ran dry %llu; device clock %.4f\n",
+                what.c_str(), sound_check::to_json(h.report).c_str(), h.queue.worst_delay_ms,
+                static_cast<unsigned long long>(h.queue.trims), static_cast<unsigned long long>(h.queue.refills),
+                static_cast<unsigned long long>(h.queue.dry), h.queue.device_pace);
   }
 };
 
-// 40 s of a demonstration game, and of a two-player game with the level-start, bonus and death
-// tunes: every start and end fades, pitch changes keep whole half-periods, every note is in
-// tune and clean.
-TEST_F(WindowSound, ADemonstrationAndAGameWithEveryTuneSoundWithoutAClick) {
-  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "2400"});
-  const auto [heard, queue] = play(demo, {}, 40);
-  expect_clean(heard, "demonstration");
-  EXPECT_EQ(queue.dry, 0u);
-  std::printf("demonstration: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n",
-              sound_check::to_json(heard).c_str(), static_cast<unsigned long long>(queue.trims),
-              static_cast<unsigned long long>(queue.refills), queue.device_pace);
-
-  const fs::path game = record("game", {"--seed", "3", "--keys", golden_keys("two_players", 2400), "--frames", "2400"});
-  const auto [game_heard, game_queue] = play(game, {}, 40);
-  expect_clean(game_heard, "game");
-  EXPECT_EQ(game_queue.dry, 0u);
+// 20 s of a one-player game with the level-start tune, the bonus tune (the score passing the
+// high score of a fresh VORMIX.EXE) and the death tune: every start and end fades, pitch changes
+// keep whole half-periods, every note is in tune and clean, and no change waits in the queue
+// longer than it may.
+TEST_F(WindowSound, AGameWithEveryTuneSoundsWithoutAClick) {
+  // The golden one-player game's keys up to display period 600; caught standing still at
+  // about 880.
+  const fs::path game = record("game", {"--seed", "5", "--keys", golden_keys("one_player", 600), "--frames", "1200"});
+  const Heard heard = play({{"game", game, {}}}, 20).at(0);
+  expect_clean(heard.report, "game");
+  EXPECT_EQ(heard.queue.dry, 0u);
+  EXPECT_GT(heard.queue.worst_delay_ms, 0.0);
+  EXPECT_LE(heard.queue.worst_delay_ms, WORST_DELAY_MS);
   for (int divisor : {2416, 1522, 9122})  // the level-start, bonus and death tunes
-    EXPECT_EQ(std::count(game_heard.divisors.begin(), game_heard.divisors.end(), divisor), 1) << divisor;
-  std::printf("game: %s; queue trimmed %llu, refilled %llu; device clock %.4f\n", sound_check::to_json(game_heard).c_str(),
-              static_cast<unsigned long long>(game_queue.trims), static_cast<unsigned long long>(game_queue.refills),
-              game_queue.device_pace);
+    EXPECT_EQ(std::count(heard.report.divisors.begin(), heard.report.divisors.end(), divisor), 1) << divisor;
+  print("game", heard);
 }
 
-// The device's clock 3 % fast and 3 % slow against the program's (the program's own clock
-// scaled, from the disk driver's pace measured first): the queue is refilled or trimmed many
-// times, and never audibly.
+// A demonstration game with the device's clock 3 % fast and 3 % slow against the program's
+// (the program's own clock scaled, from the disk driver's pace measured first; the two play at
+// once): the queue is refilled or trimmed many times, and never audibly.
 TEST_F(WindowSound, ADeviceClockThreePercentFastOrSlowIsFollowedWithoutAClick) {
-  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "1200"});
-  const double pace = play(demo, {}, 20).second.device_pace;
+  const fs::path pace_demo = record("pace", {"--seed", "5", "--start", "0", "--frames", "360"});
+  const double pace = play({{"pace", pace_demo, {}}}, 6).at(0).queue.device_pace;
   ASSERT_GT(pace, 0.8) << "the disk driver's pace";
-  for (const double device : {1.03, 0.97}) {
-    const auto [heard, queue] = play(demo, {"VORMIX_TEST_CLOCK_RATE=" + std::to_string(pace / device)}, 25);
-    const std::string what = device > 1 ? "device 3 % fast" : "device 3 % slow";
-    expect_clean(heard, what);
-    EXPECT_EQ(queue.dry, 0u) << what;
-    EXPECT_NEAR(queue.device_pace, device, 0.02) << what;
-    if (device > 1) EXPECT_GE(queue.refills, 20u) << what;
-    else EXPECT_GE(queue.trims, 20u) << what;
-    std::printf("%s: %s; queue trimmed %llu, refilled %llu, ran dry %llu; device clock %.4f\n", what.c_str(),
-                sound_check::to_json(heard).c_str(), static_cast<unsigned long long>(queue.trims),
-                static_cast<unsigned long long>(queue.refills), static_cast<unsigned long long>(queue.dry),
-                queue.device_pace);
+  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "900"});
+  const double devices[] = {1.03, 0.97};
+  std::vector<Playing> runs;
+  for (const double device : devices)
+    runs.push_back({device > 1 ? "fast" : "slow", demo, {"VORMIX_TEST_CLOCK_RATE=" + std::to_string(pace / device)}});
+  const std::vector<Heard> heard = play(runs, 15);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Heard& h = heard[i];
+    const std::string what = devices[i] > 1 ? "device 3 % fast" : "device 3 % slow";
+    expect_clean(h.report, what);
+    EXPECT_EQ(h.queue.dry, 0u) << what;
+    EXPECT_LE(h.queue.worst_delay_ms, WORST_DELAY_MS) << what;
+    EXPECT_NEAR(h.queue.device_pace, devices[i], 0.02) << what;
+    if (devices[i] > 1) EXPECT_GE(h.queue.refills, 20u) << what;
+    else EXPECT_GE(h.queue.trims, 20u) << what;
+    print(what, h);
   }
 }
 
 TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {
-  const fs::path d = fs::temp_directory_path() / ("vormix-nodisplay-" + std::to_string(::getpid()));
-  fs::create_directories(d);
-  Child c;
-  c.start({program_under_test(), "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out", d / "err");
-  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  const testing::ScratchDir scratch_dir("nodisplay");
+  const fs::path& d = scratch_dir.path;
+  Child c = spawn({program_under_test(), "--dir", d.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, d / "out",
+                  d / "err");
+  EXPECT_EQ(wait_ms(c, 20000).value_or(-1), 1);
   const std::string err = read_text(d / "err");
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(read_text(d / "out"), "");
   // A display that cannot be reached says the same. (The X library, failing to connect, is
   // unloaded with memory of its own still held: the leak checker would turn that into the status.)
-  c = Child{};
-  c.start({program_under_test(), "--dir", d.string()},
-          {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
-  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  testing::stop_child(c);
+  c = spawn({program_under_test(), "--dir", d.string()},
+            {"DISPLAY=:9999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"}, d / "out", d / "err");
+  EXPECT_EQ(wait_ms(c, 20000).value_or(-1), 1);
   const std::string unreachable = read_text(d / "err");
   EXPECT_NE(unreachable.find("--headless"), std::string::npos) << unreachable;
   EXPECT_EQ(std::count(unreachable.begin(), unreachable.end(), '\n'), 1) << unreachable;
   // Nor do the libraries underneath speak up when the desktop's runtime directory is missing.
-  c = Child{};
-  c.start({VORMIX_BINARY, "--dir", d.string()},
-          {"DISPLAY=:9999", "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"},
-          d / "out", d / "err");
-  EXPECT_EQ(c.wait(20000).value_or(-1), 1);
+  testing::stop_child(c);
+  c = spawn({VORMIX_BINARY, "--dir", d.string()},
+            {"DISPLAY=:9999", "WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"},
+            d / "out", d / "err");
+  EXPECT_EQ(wait_ms(c, 20000).value_or(-1), 1);
   const std::string bare = read_text(d / "err");
   EXPECT_EQ(std::count(bare.begin(), bare.end(), '\n'), 1) << bare;
   EXPECT_NE(bare.find("--headless"), std::string::npos) << bare;
-  fs::remove_all(d);
+  testing::stop_child(c);
 }
 
 }  // namespace
