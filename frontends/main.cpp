@@ -18,6 +18,8 @@ namespace {
 
 int run_program(int argc, char** argv) {
   using namespace vormix::frontend;
+  // Before anything else: a termination request from the first moment on ends the run cleanly.
+  install_stop_signals();
   const std::vector<std::string> args = os_arguments(argc, argv);
   std::vector<const char*> arg_pointers;
   for (const std::string& arg : args) arg_pointers.push_back(arg.c_str());

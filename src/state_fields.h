@@ -119,6 +119,8 @@ template <>
 inline constexpr auto fields<platform::DosFiles> = std::tuple{
     kept("root", &platform::DosFiles::root),
     kept("open_host", &platform::DosFiles::open_host),
+    kept("close_host", &platform::DosFiles::close_host),
+    link("host_drive", &platform::DosFiles::host_drive),
     hashed("current_drive", &platform::DosFiles::current_drive),
     hashed("current_directory", &platform::DosFiles::current_directory),
     kept("memory_file", &platform::DosFiles::memory_file),

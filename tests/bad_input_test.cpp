@@ -135,6 +135,20 @@ void dumped_saved_word(const Sandbox& s, std::optional<int16_t> saved) {
   EXPECT_EQ(state["high_score"], 0);
 }
 
+// Outputs written over old files of 100000 bytes: each whole, the old mode kept, nothing else
+// left beside them.
+void replaced_outputs(const Sandbox& s) {
+  EXPECT_EQ(contents(s.base / "r.vrp").rfind("VORMIX-REPLAY ", 0), 0u);
+  EXPECT_NE(contents(s.base / "r.vrp").find("\nfinal "), std::string::npos);
+  EXPECT_FALSE(nlohmann::json::parse(contents(s.base / "d.json"), nullptr, false).is_discarded());
+  EXPECT_EQ(contents(s.base / "s.png").rfind("\x89PNG", 0), 0u);
+  EXPECT_EQ(fs::status(s.base / "d.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(s.base)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DOS", "d.json", "home", "r.vrp", "s.png"}));
+}
+
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       // Malformed options and values: exit status 2, one line naming what is wrong, nothing run.
@@ -183,10 +197,39 @@ const std::vector<Case>& cases() {
       {"--aspect unknown", headless({"--aspect", "wide"}), 2, "--aspect", Screen::none},
       {"--volume above 100", headless({"--volume", "101"}), 2, "--volume", Screen::none},
       {"--play beside --seed", headless({"--play", "{base}/x.rep", "--seed", "3"}), 2, "--seed", Screen::none},
-      {"--play of a missing file", headless({"--play", "{base}/none.rep"}), 2, "none.rep: cannot read", Screen::none},
+      {"--play of a missing file", headless({"--play", "{base}/none.rep"}), 2, "none.rep: No such file or directory",
+       Screen::none},
+      {"--play of a missing file whose name holds escape sequences", headless({"--play", "{base}/a\x1b]0;x\x07\x1b[2J"}),
+       2, "a\\x1b]0;x\\x07\\x1b[2J: No such file or directory", Screen::none},
+      {"--play of a link to itself", headless({"--play", "{base}/loop.rep"}), 2, "Too many levels of symbolic links",
+       Screen::none, [](Sandbox& s) { fs::create_symlink("loop.rep", s.base / "loop.rep"); }},
+      {"--play of a directory", headless({"--play", "{base}"}), 2, "Is a directory", Screen::none},
+      {"--play of a named pipe nobody writes", headless({"--play", "{base}/pipe"}), 2, "pipe: not a regular file",
+       Screen::none,
+       [](Sandbox& s) {
+         mkfifo((s.base / "pipe").c_str(), 0644);
+         keep(s, s.base / "pipe");
+       }},
+      {"--play of a replay with escape sequences in it", headless({"--play", "{base}/esc.rep"}), 2,
+       "unknown item \"\\x1b]0;owned\\x07\\x1b[2J\"", Screen::none,
+       [](Sandbox& s) { write_file(s.base / "esc.rep", "VORMIX-REPLAY 1\n\x1b]0;owned\x07\x1b[2J\n"); }},
+      {"--play of 86 bytes claiming 10^12 display periods", headless({"--play", "{base}/long.rep"}), 2,
+       "line 5: \"final\" at retrace 1000000000000: a replay ends by retrace 36288000", Screen::none,
+       [](Sandbox& s) {
+         write_file(s.base / "long.rep",
+                    "VORMIX-REPLAY 1\nseed 1\nstart title\nhigh-score 10\nfinal 1000000000000 0123456789abcdef\n");
+       }},
+      {"--play of a replay with a key past a week", headless({"--play", "{base}/late.rep"}), 2,
+       "bad stamp \"36288001\": a replay ends by retrace 36288000", Screen::none,
+       [](Sandbox& s) {
+         write_file(s.base / "late.rep", "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\nkey 36288001 1c 0d\n");
+       }},
+      {"--record of more than a week", headless({"--dir", "{dos}", "--record", "{base}/r.vrp", "--frames", "36288001"}), 2,
+       "--record: a replay ends by display period 36288000", Screen::none,
+       [](Sandbox& s) { s.kept.push_back(s.base / "r.vrp"); }},
       {"--play of a text that is no replay", headless({"--play", "{base}/bad.rep"}), 2, "bad.rep: line 1",
        Screen::none, [](Sandbox& s) { write_file(s.base / "bad.rep", "VORMIX-REPLAY 9\n"); }},
-      {"--play of endless zeros", headless({"--play", "/dev/zero"}), 2, "line 1: longer than 1 MiB", Screen::none},
+      {"--play of endless zeros", headless({"--play", "/dev/zero"}), 2, "/dev/zero: not a regular file", Screen::none},
       {"--play of a replay over 64 MiB", headless({"--play", "{base}/long.rep"}), 2, "longer than 64 MiB",
        Screen::none,
        [](Sandbox& s) {
@@ -197,16 +240,87 @@ const std::vector<Case>& cases() {
        }},
       {"--record into a directory", play({"--dir", "{dos}", "--record", "{base}"}), 2, "--record", Screen::none},
 
-      // Outputs that cannot be written: the run ends as it should, one line says so, status 1.
-      {"--screenshot into a missing directory", play({"--dir", "{dos}", "--screenshot", "{base}/no/a.png"}), 1,
-       "cannot write", Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }},
-      {"--dump-state onto a full disk", play({"--dir", "{dos}", "--dump-state", "/dev/full"}), 1, "cannot write",
-       Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }},
+      // Outputs that cannot be written, known before the run: nothing runs, status 2.
+      {"--screenshot into a missing directory", play({"--dir", "{dos}", "--screenshot", "{base}/no/a.png"}), 2,
+       "--screenshot {base}/no/a.png: No such file or directory", Screen::none},
+      {"--dump-state onto a device", play({"--dir", "{dos}", "--dump-state", "/dev/full"}), 2,
+       "--dump-state /dev/full: not a regular file", Screen::none},
+      {"--record onto a named pipe", play({"--dir", "{dos}", "--record", "{base}/pipe"}), 2,
+       "--record {base}/pipe: not a regular file", Screen::none,
+       [](Sandbox& s) {
+         mkfifo((s.base / "pipe").c_str(), 0644);
+         keep(s, s.base / "pipe");
+       }},
+      {"--record into a directory not writable", play({"--dir", "{dos}", "--record", "{base}/ro/r.vrp"}), 2,
+       "cannot write in {base}/ro (Permission denied)", Screen::none,
+       [](Sandbox& s) {
+         fs::create_directory(s.base / "ro");
+         fs::permissions(s.base / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+         keep(s, s.base / "ro");
+       },
+       Who::unprivileged},
+      {"--dump-state through a link to itself", play({"--dir", "{dos}", "--dump-state", "{base}/loop"}), 2,
+       "Too many levels of symbolic links", Screen::none,
+       [](Sandbox& s) { fs::create_symlink("loop", s.base / "loop"); }},
+
+      // Outputs that would replace what they must not: refused before the run, status 2.
+      {"--record aimed at VORMIX.EXE", play({"--dir", "{dos}", "--record", "{dos}/VORMIX.EXE"}), 2,
+       "--record {dos}/VORMIX.EXE: it is VORMIX.EXE of the DOS directory", Screen::none},
+      {"--dump-state aimed at vormix.exe in small letters", play({"--dir", "{dos}", "--dump-state", "{dos}/vormix.exe"}),
+       2, "it is VORMIX.EXE of the DOS directory", Screen::none,
+       [](Sandbox& s) {
+         fs::rename(s.dos / "VORMIX.EXE", s.dos / "vormix.exe");
+         s.kept = {s.dos / "vormix.exe"};
+       }},
+      {"--screenshot through a link to VORMIX.EXE", play({"--dir", "{dos}", "--screenshot", "{base}/shot.png"}), 2,
+       "--screenshot {base}/shot.png: it is VORMIX.EXE of the DOS directory", Screen::none,
+       [](Sandbox& s) {
+         fs::create_symlink(s.dos / "VORMIX.EXE", s.base / "shot.png");
+         keep(s, s.base / "shot.png");
+       }},
+      {"--dump-state at a hard link of VORMIX.EXE", play({"--dir", "{dos}", "--dump-state", "{base}/hard"}), 2,
+       "it is VORMIX.EXE of the DOS directory", Screen::none,
+       [](Sandbox& s) { fs::create_hard_link(s.dos / "VORMIX.EXE", s.base / "hard"); }},
+      {"--record over the replay being played", headless({"--play", "{base}/r.vrp", "--record", "{base}/r.vrp"}), 2,
+       "--record {base}/r.vrp: it is the replay being played", Screen::none,
+       [](Sandbox& s) {
+         fs::copy_file(std::string(VORMIX_TEST_DATA) + "/replays/two_players.vrp", s.base / "r.vrp");
+         keep(s, s.base / "r.vrp");
+       }},
+      {"--record and --dump-state into one new file",
+       play({"--dir", "{dos}", "--record", "{base}/out", "--dump-state", "{base}/./out"}), 2,
+       "--dump-state {base}/./out: the same file as --record", Screen::none},
+      {"--dump-state and --screenshot into one old file",
+       play({"--dir", "{dos}", "--dump-state", "{base}/out", "--screenshot", "{base}/link"}), 2,
+       "--screenshot {base}/link: the same file as --dump-state", Screen::none,
+       [](Sandbox& s) {
+         write_file(s.base / "out", "old");
+         fs::create_symlink("out", s.base / "link");
+         keep(s, s.base / "out");
+       }},
+      {"outputs over old files are replaced whole", 
+       play({"--dir", "{dos}", "--record", "{base}/r.vrp", "--dump-state", "{base}/d.json", "--screenshot",
+             "{base}/s.png"}),
+       0, "", Screen::notice,
+       [](Sandbox& s) {
+         for (const char* name : {"r.vrp", "d.json", "s.png"}) write_file(s.base / name, std::string(100000, 'x'));
+         fs::permissions(s.base / "d.json", fs::perms::owner_read | fs::perms::owner_write);
+         s.scored = s.dos / "VORMIX.EXE";
+       },
+       Who::self, replaced_outputs},
 
       // The DOS directory.
       {"--dir missing", play({"--dir", "{base}/none"}), 2, "no such directory", Screen::none},
       {"--dir empty", play({"--dir", ""}), 2, "--dir: the DIR name is empty", Screen::none},
       {"--dir a file", play({"--dir", "{dos}/VORMIX.EXE"}), 2, "not a directory", Screen::none},
+      {"--dir missing, its name holding escape sequences", play({"--dir", "{base}/\x1b[2J\x1b]0;x\x07"}), 2,
+       "--dir {base}/\\x1b[2J\\x1b]0;x\\x07: no such directory", Screen::none},
+      {"--record into a missing directory, its name holding escape sequences",
+       play({"--dir", "{dos}", "--record", "{base}/\x1b[2J/r.vrp"}), 2,
+       "--record {base}/\\x1b[2J/r.vrp: No such file or directory", Screen::none},
+      {"--dir a link to itself", play({"--dir", "{base}/loop"}), 2, "--dir {base}/loop: Too many levels of symbolic links",
+       Screen::none, [](Sandbox& s) { fs::create_symlink("loop", s.base / "loop"); }},
       {"--dir unreadable", play(), 2, "cannot read it", Screen::none,
        [](Sandbox& s) { fs::permissions(s.dos, fs::perms::none); }, Who::unprivileged},
       {"--dir a link to the DOS directory", play({"--dir", "{base}/link"}), 0, "", Screen::notice,
@@ -236,17 +350,25 @@ const std::vector<Case>& cases() {
       {"VORMIX.EXE of 1 byte", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, "M"); }},
       {"VORMIX.EXE beyond 4 GiB", play(), 0, "", Screen::notice,
        [](Sandbox& s) { fs::resize_file(s.dos / "VORMIX.EXE", (uintmax_t{1} << 32) + 2); }},
-      {"VORMIX.EXE read-only", play(), 0, "", Screen::notice,
+      {"VORMIX.EXE read-only", play(), 1, "best score 2 not kept: {dos}/VORMIX.EXE: Permission denied", Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }},
       {"VORMIX.EXE unreadable", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::none); }, Who::unprivileged},
-      {"VORMIX.EXE of another owner, not writable", play(), 0, "", Screen::notice,
+      {"VORMIX.EXE of another owner, not writable", play(), 1, "best score 2 not kept", Screen::notice,
        [](Sandbox& s) {
          if (chown((s.dos / "VORMIX.EXE").c_str(), NOBODY, NOBODY) != 0) s.skip = "only root can give a file away";
          fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        }},
-      {"VORMIX.EXE of another owner, writable by that owner only", play(), 0, "", Screen::notice, nullptr,
-       Who::someone_else},
+      {"VORMIX.EXE of another owner, writable by that owner only", play(), 1, "best score 2 not kept", Screen::notice,
+       nullptr, Who::someone_else},
+      {"VORMIX.EXE holding a higher best is left alone", play(), 0, "", Screen::notice,
+       [](Sandbox& s) { as_program_file(s, vormix::frontend::fresh_program_file(100)); }},
+      {"VORMIX.EXE holding the run's own best is left alone", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}),
+       0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, vormix::frontend::fresh_program_file(2)); }, Who::self,
+       [](const Sandbox& s) {
+         const auto state = nlohmann::json::parse(contents(s.base / "d.json"), nullptr, false);
+         EXPECT_EQ(state["high_score_saved"], 2) << "the file holds the run's word";
+       }},
       {"VORMIX.EXE a directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
@@ -275,8 +397,8 @@ const std::vector<Case>& cases() {
       {"--dump-state of a game cut short", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
        Screen::notice, [](Sandbox& s) { s.scored = s.dos / "VORMIX.EXE"; }, Who::self,
        [](const Sandbox& s) { dumped_saved_word(s, 2); }},
-      {"--dump-state with VORMIX.EXE read-only", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
-       Screen::notice,
+      {"--dump-state with VORMIX.EXE read-only", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 1,
+       "best score 2 not kept", Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
        Who::self, [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
       {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 1, "no readable VORMIX.EXE in",
@@ -417,13 +539,21 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
     if (*c.err == '\0') {
       EXPECT_EQ(o.err, "");
     } else {
-      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(replaced(c.err, s)), std::string::npos) << o.err;
+      EXPECT_TRUE(std::none_of(o.err.begin(), o.err.end() - 1, [](char ch) { return ch >= 0 && ch < 0x20; }))
+          << "control characters shown escaped: " << o.err;
       EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
       EXPECT_EQ(o.err.back(), '\n');
     }
     switch (c.screen) {
       case Screen::none: EXPECT_EQ(o.out, ""); break;
-      case Screen::notice: EXPECT_NE(o.out.find(NOTICE), std::string::npos) << o.out; break;
+      case Screen::notice:
+        EXPECT_NE(o.out.find(NOTICE), std::string::npos) << o.out;
+        // A best that was not kept is not said to be kept.
+        EXPECT_EQ(o.out.find("could not be kept in VORMIX.EXE") != std::string::npos,
+                  o.err.find("not kept") != std::string::npos)
+            << o.out;
+        break;
       case Screen::not_found: EXPECT_NE(o.out.find(NOT_FOUND), std::string::npos) << o.out; break;
     }
     for (size_t i = 0; i < s.kept.size(); ++i) EXPECT_TRUE(snapshot(s.kept[i]) == before[i]) << s.kept[i];

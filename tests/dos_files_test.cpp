@@ -70,7 +70,7 @@ class DosFilesTest : public ::testing::Test {
 // A host file that fails every read (a stream open only for writing): DOS reports the error
 // (carry set) and no count.
 TEST_F(DosFilesTest, AHostReadErrorIsAFailedRead) {
-  dos.open_host = [](const std::string& dir, const std::vector<std::string>& names, bool) -> std::FILE* {
+  dos.open_host = [](void*, const std::string& dir, const std::vector<std::string>& names, bool) -> std::FILE* {
     return std::fopen((dir + "/" + names.back()).c_str(), "ab");
   };
   uint16_t h = 0;

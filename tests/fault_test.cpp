@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/dos_drive.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
 #include "shell/high_score.h"
@@ -257,6 +259,100 @@ TEST_F(FaultTest, KillingAPlaybackLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(dir / ".local")) << "no user data directory";
 }
 
+// The word a run's game wrote as it ended, from the state its dump shows: a game cut short raises
+// the high score to its score first.
+int16_t ended_with(const nlohmann::json& state) {
+  int16_t best = state["high_score"].get<int16_t>();
+  if (state["phase"] == "game" && state["score"].get<int>() > best) best = state["score"].get<int16_t>();
+  return best;
+}
+
+// Two runs on one DOS directory, one on the title (where only the demonstration may raise its
+// best) and one that scores, ended by a termination signal in either order: VORMIX.EXE keeps the
+// higher best, whichever ends last.
+TEST_F(FaultTest, TwoRunsOnOneDirectoryKeepTheHigherBestInEitherOrderOfEnding) {
+  for (const bool title_ends_last : {true, false}) {
+    SCOPED_TRACE(title_ends_last ? "the title run ends last" : "the title run ends first");
+    write_file(program_file(), frontend::fresh_program_file(0));
+    const std::string dos = (dir / "DOS").string();
+    Child title = testing::spawn_program(
+        {"--headless", "--dir", dos, "--seed", "5", "--dump-state", (dir / "title.json").string()}, env);
+    Child scorer = testing::spawn_program({"--headless", "--dir", dos, "--seed", "1234", "--start", "1", "--keys",
+                                           endless_games(), "--dump-state", (dir / "scorer.json").string()},
+                                          env);
+    ASSERT_GT(title.pid, 0);
+    ASSERT_GT(scorer.pid, 0);
+    // Long enough for both to have read the word and the scoring run to have scored.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Child& first = title_ends_last ? scorer : title;
+    Child& last = title_ends_last ? title : scorer;
+    kill(first.pid, SIGTERM);
+    const Outcome first_end = testing::finish_program(first);
+    kill(last.pid, SIGTERM);
+    const Outcome last_end = testing::finish_program(last);
+    EXPECT_EQ(first_end.status, 0) << first_end.err;
+    EXPECT_EQ(last_end.status, 0) << last_end.err;
+    const nlohmann::json runs[] = {nlohmann::json::parse(contents(dir / "title.json"), nullptr, false),
+                                   nlohmann::json::parse(contents(dir / "scorer.json"), nullptr, false)};
+    const int16_t bests[] = {ended_with(runs[0]), ended_with(runs[1])};
+    ASSERT_NE(bests[0], bests[1]) << "one best is higher";
+    const int16_t higher = std::max(bests[0], bests[1]);
+    EXPECT_GT(higher, 0);
+    EXPECT_EQ(word_of(contents(program_file())), higher);
+    // The lower best reached the file only when it ended first, while it was the best there.
+    const int lower = bests[0] < bests[1] ? 0 : 1;
+    const bool lower_ended_first = (lower == 0) != title_ends_last;
+    EXPECT_EQ(runs[1 - lower]["high_score_saved"], higher);
+    if (lower_ended_first)
+      EXPECT_EQ(runs[lower]["high_score_saved"], bests[lower]);
+    else
+      EXPECT_TRUE(runs[lower]["high_score_saved"].is_null()) << runs[lower]["high_score_saved"];
+    std::printf("title run's best %d, scoring run's %d\n", bests[0], bests[1]);
+  }
+}
+
+// An output killed while the run writes it, or at any moment before: the old file whole or the
+// new one whole, and nothing else left beside it.
+TEST_F(FaultTest, KillingARunLeavesEachOutputOldOrNew) {
+  struct Output {
+    const char* option;
+    const char* name;
+  };
+  const Output outputs[] = {{"--record", "out.vrp"}, {"--dump-state", "out.json"}, {"--screenshot", "out.png"}};
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.option);
+    fs::create_directories(dir / "out");
+    const fs::path target = dir / "out" / output.name;
+    const std::string old_file(200000, 'o');
+    const std::vector<std::string> args = {"--headless", "--dir", (dir / "DOS").string(), "--seed", "3", "--frames",
+                                           "3000", output.option, target.string()};
+    const auto started = std::chrono::steady_clock::now();
+    write_file(program_file(), frontend::fresh_program_file(0));
+    write_file(target, old_file);
+    ASSERT_EQ(testing::run_program(args, env).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const std::string new_file = contents(target);
+    ASSERT_NE(new_file, old_file);
+    int old_kept = 0, new_made = 0;
+    for (int run = 0; run < 20; ++run) {
+      write_file(program_file(), frontend::fresh_program_file(0));  // as the first run found it
+      write_file(target, old_file);
+      Child c = testing::spawn_program(args, env);
+      ASSERT_GT(c.pid, 0);
+      sleep_some(took + took / 4);
+      kill(c.pid, SIGKILL);
+      testing::finish_program(c);
+      const std::string after = contents(target);
+      EXPECT_TRUE(after == old_file || after == new_file) << "run " << run << ": " << after.size() << " bytes";
+      old_kept += after == old_file;
+      new_made += after == new_file;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << "run " << run;
+    }
+    std::printf("%s: 20 kills, %d left the old file, %d the new one\n", output.option, old_kept, new_made);
+    fs::remove_all(dir / "out");
+  }
+}
+
 // VORMIX.EXE and a link EVIL -> ../victim.txt swap names as fast as they can while the game
 // reads and writes its high score, with either way of resolving a path: what the game opens is
 // always the program file, never the file outside, which stays as it was.
@@ -294,6 +390,67 @@ TEST_F(FaultTest, NamesSwappedWhileTheGameWritesNeverLeadOutside) {
   EXPECT_GT(swaps.load(), 1000);
   EXPECT_GT(writes, 100) << "the game did write, whenever it found VORMIX.EXE";
   std::printf("%ld swaps, %d writes\n", swaps.load(), writes);
+}
+
+}  // namespace
+}  // namespace vormix
+
+namespace vormix {
+namespace {
+
+// F12's way of putting a picture into the DOS directory, hammered: SHOT0001.PNG and a link EVIL
+// -> ../victim.png swap names as fast as they can, and dangling links out keep appearing where
+// the next pictures would go, while pictures are made; the directory is renamed and another put
+// in its place halfway. The file outside stays as it was, no new file appears outside, and every
+// picture lands in the directory held from the start.
+TEST_F(FaultTest, PicturesMadeWhileNamesAreSwappedNeverLeadOutside) {
+  const fs::path victim = dir / "victim.png";
+  write_file(victim, "a picture outside");
+  fs::create_symlink("../victim.png", dir / "DOS" / "EVIL");
+  frontend::DosDrive drive;
+  std::string why;
+  ASSERT_TRUE(frontend::open_dos_drive(drive, (dir / "DOS").string(), why)) << why;
+  const int dos = open((dir / "DOS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dos, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    for (unsigned n = 0; !stop; ++n) {
+      swaps += renameat2(dos, "SHOT0001.PNG", dos, "EVIL", RENAME_EXCHANGE) == 0;
+      const std::string next = "SHOT000" + std::to_string(2 + n % 8) + ".PNG";
+      symlinkat(("../made" + std::to_string(n % 8) + ".png").c_str(), dos, next.c_str());
+    }
+  });
+  int made = 0, taken = 0;
+  for (int round = 0; round < 400; ++round) {
+    if (round == 200) {
+      fs::rename(dir / "DOS", dir / "MOVED");
+      fs::create_directory(dir / "DOS");
+    }
+    for (int n = 1; n <= 9; ++n) {
+      const std::string name = "SHOT000" + std::to_string(n) + ".PNG";
+      switch (frontend::create_in_drive(drive, name, "picture " + std::to_string(round), why)) {
+        case frontend::NewFile::made: ++made; break;
+        case frontend::NewFile::exists: ++taken; break;
+        case frontend::NewFile::failed: ADD_FAILURE() << name << ": " << why; break;
+      }
+    }
+    // The held directory's pictures removed again, so that names come free.
+    for (const auto& e : fs::directory_iterator(dir / (round < 200 ? "DOS" : "MOVED")))
+      if (e.path().filename() != "EVIL" && fs::is_regular_file(fs::symlink_status(e.path()))) fs::remove(e.path());
+  }
+  stop = true;
+  swapper.join();
+  close(dos);
+  EXPECT_EQ(contents(victim), "a picture outside");
+  std::vector<std::string> outside;
+  for (const auto& e : fs::directory_iterator(dir)) outside.push_back(e.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"DOS", "MOVED", "victim.png"}));
+  EXPECT_TRUE(fs::is_empty(dir / "DOS")) << "nothing went into the new directory of that name";
+  EXPECT_GT(made, 100);
+  EXPECT_GT(taken, 100);
+  std::printf("%ld swaps: %d pictures made, %d names passed over\n", swaps.load(), made, taken);
 }
 
 }  // namespace

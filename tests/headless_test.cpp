@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -170,28 +171,42 @@ TEST_F(Headless, TitleAfterATwoPlayerGameShowsBothScores) {
   EXPECT_EQ(state["player_records"][1]["score"], 9);
 }
 
-// A replay far longer than any test waits for: only the player's stop ends it.
+// A replay far longer than any test waits for, inside the bound a replay may claim: only the
+// player's stop ends it.
 constexpr const char* ENDLESS_REPLAY =
-    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n";
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n";
+
+// Whether the process has its stop handlers in place (the signals it catches).
+bool catches_stop_signals(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
+      return (caught & wanted) == wanted;
+    }
+  return false;
+}
 
 TEST_F(Headless, AReplayStoppedByASignalSaysWhereItStoppedWithAStatusOfItsOwn) {
+  const fs::path replay = dir / "endless.vrp";
+  std::ofstream(replay) << ENDLESS_REPLAY;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    // Read from a pipe: once the program has opened it, it stops cleanly at a signal.
-    const fs::path fifo = dir / ("replay-" + std::to_string(signal));
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     vormix::testing::Child c = vormix::testing::spawn_program(
-        {"--headless", "--play", fifo.string()}, {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
+        {"--headless", "--play", replay.string()}, {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()}});
     ASSERT_GT(c.pid, 0);
-    {
-      std::ofstream(fifo) << ENDLESS_REPLAY;
-    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!catches_stop_signals(c.pid) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The run under way for a moment, past its start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(c.pid, signal);
     const vormix::testing::Outcome o = vormix::testing::finish_program(c);
     EXPECT_FALSE(o.hung) << signal;
     EXPECT_EQ(o.status, 4) << signal << ": " << o.err;
-    const std::string says = "vormix: replay " + fifo.string() + " stopped at retrace ";
+    const std::string says = "vormix: replay " + replay.string() + " stopped at retrace ";
     EXPECT_EQ(o.err.rfind(says, 0), 0u) << signal << ": " << o.err;
-    EXPECT_NE(o.err.find(" of 1000000000\n"), std::string::npos) << signal << ": " << o.err;
+    EXPECT_NE(o.err.find(" of 30000000\n"), std::string::npos) << signal << ": " << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << signal << ": " << o.err;
     EXPECT_EQ(o.err.find("does not match"), std::string::npos) << signal << ": " << o.err;
     EXPECT_NE(o.out.find("THANK YOU FOR PLAYING"), std::string::npos) << signal << ": a clean end";

@@ -216,7 +216,7 @@ TEST(ReplayFormat, FileErrorsNameTheFile) {
   Replay r;
   std::string error;
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
-  EXPECT_EQ(error, path.string() + ": cannot read");
+  EXPECT_EQ(error, path.string() + ": No such file or directory");
   std::ofstream(path) << "VORMIX-REPLAY 9\n";
   EXPECT_FALSE(read_replay_file(path.string(), r, error));
   EXPECT_EQ(error.rfind(path.string() + ": line 1: replay version 9", 0), 0u) << error;
@@ -518,13 +518,14 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
   const Case cases[] = {
       {"malformed", "--play " + path("bad.vrp"), 2, path("bad.vrp") + ": line 4: \"key\" takes 3 values"},
       {"other version", "--play " + path("v3.vrp"), 2, "replay version 3 is not supported"},
-      {"missing", "--play " + path("none.vrp"), 2, "cannot read"},
+      {"missing", "--play " + path("none.vrp"), 2, "none.vrp: No such file or directory"},
       {"with a seed", "--play " + vrp + " --seed 3", 2, "--seed cannot be given with it"},
       {"with keys", "--play " + vrp + " --keys 5:q", 2, "--keys cannot be given with it"},
       {"with frames", "--play " + vrp + " --frames 5", 2, "--frames cannot be given with it"},
       {"with a directory", "--play " + vrp + " --dir " + dir.string(), 2, "--dir cannot be given with it"},
       {"with DOS arguments", "--play " + vrp + " jon", 2, "DOS arguments cannot be given with it"},
-      {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2, "cannot write"},
+      {"unwritable recording", "--dir " + dir.string() + " --record " + path("no/such/dir.vrp"), 2,
+       "dir.vrp: No such file or directory"},
   };
   for (const Case& c : cases) {
     const Outcome o = vormix_run("--headless " + c.args);

@@ -34,7 +34,7 @@ std::string fresh_program_file(int16_t high_score) {
   return bytes;
 }
 
-bool prepare_data_directory(const std::string& dir, std::string& error) {
+bool prepare_data_directory(DosDrive& d, const std::string& dir, std::string& error) {
   if (dir.empty()) {
     error = "no home directory to keep scores in (HOME is not set; --dir names a folder)";
     return false;
@@ -46,13 +46,15 @@ bool prepare_data_directory(const std::string& dir, std::string& error) {
     error = "cannot create " + dir;
     return false;
   }
-  // A VORMIX.EXE the game will use is there, in any letter case.
-  if (std::FILE* f = open_dos_file(dir, {"VORMIX.EXE"}, false)) {
-    std::fclose(f);
-    return true;
+  std::string why;
+  if (!open_dos_drive(d, dir, why)) {
+    error = "cannot open " + dir + " (" + why + ")";
+    return false;
   }
-  if (create_dos_file(dir, "VORMIX.EXE", fresh_program_file(10)) == NewFile::failed) {
-    error = "cannot write " + utf8_path(root / "VORMIX.EXE");
+  // A VORMIX.EXE the game will use is there, in any letter case.
+  if (program_file_id(d).known) return true;
+  if (create_in_drive(d, "VORMIX.EXE", fresh_program_file(10), why) == NewFile::failed) {
+    error = "cannot write " + utf8_path(root / "VORMIX.EXE") + " (" + why + ")";
     return false;
   }
   return true;

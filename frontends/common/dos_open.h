@@ -17,7 +17,7 @@ namespace vormix::frontend {
 // inside it are followed. Never blocks (a FIFO or device is refused, not waited on), never
 // creates or truncates. With `write`: for reading and writing, and null for a file without its
 // owner's write permission (the DOS read-only attribute). Null too for a name holding '/' or
-// '\0', or being "." or "..". Fits platform::HostOpen.
+// '\0', or being "." or "..".
 std::FILE* open_dos_file(const std::string& root, const std::vector<std::string>& names, bool write);
 
 enum class NewFile { made, exists, failed };
@@ -27,10 +27,15 @@ enum class NewFile { made, exists, failed };
 // there under that name (a file, a link, a directory) is left as it is: `exists`.
 NewFile create_dos_file(const std::string& dir, const std::string& name, const std::string& bytes);
 
-// Drive C: of `dos` becomes the host directory `root`.
+// Drive C: of `dos` becomes the host directory `root`, looked up by its path at every open. A
+// run holds its directory open instead: attach_dos_drive (dos_drive.h).
 inline void attach_dos_directory(platform::DosFiles& dos, const std::string& root) {
   dos.root = root;
-  dos.open_host = open_dos_file;
+  dos.open_host = [](void*, const std::string& at, const std::vector<std::string>& names, bool write) {
+    return open_dos_file(at, names, write);
+  };
+  dos.close_host = nullptr;
+  dos.host_drive = nullptr;
 }
 
 }  // namespace vormix::frontend

@@ -126,60 +126,101 @@ NewFile place(int dir, const std::string& temp, const std::string& name) {
 
 void dos_open_walk_only(bool on) { walk_only = on; }
 
-std::FILE* open_dos_file(const std::string& root, const std::vector<std::string>& names, bool write) {
-  if (names.empty()) return nullptr;
+int open_dos_fd_at(int top, const std::vector<std::string>& names, bool write) {
+  errno = ENOENT;
+  if (names.empty()) return -1;
   for (const std::string& name : names)
-    if (!plain_name(name)) return nullptr;
-  const Fd top(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (top.fd < 0) return nullptr;
+    if (!plain_name(name)) return -1;
   std::vector<std::string> found;  // the names as the host directory spells them
   for (size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
     const int flags = last ? (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY : O_RDONLY | O_DIRECTORY;
     found.push_back(names[i]);
-    Fd fd(open_beneath(top.fd, found, flags));
+    Fd fd(open_beneath(top, found, flags));
     if (fd.fd < 0 && errno == ENOENT) {
       found.pop_back();
-      const Fd parent(found.empty() ? ::fcntl(top.fd, F_DUPFD_CLOEXEC, 0)
-                                    : open_beneath(top.fd, found, O_RDONLY | O_DIRECTORY));
-      if (parent.fd < 0) return nullptr;
+      const Fd parent(found.empty() ? ::fcntl(top, F_DUPFD_CLOEXEC, 0)
+                                    : open_beneath(top, found, O_RDONLY | O_DIRECTORY));
+      if (parent.fd < 0) return -1;
       const std::optional<std::string> other = entry_like(parent.fd, names[i]);
-      if (!other) return nullptr;
+      if (!other) {
+        errno = ENOENT;
+        return -1;
+      }
       found.push_back(*other);
-      fd = Fd(open_beneath(top.fd, found, flags));
+      fd = Fd(open_beneath(top, found, flags));
     }
-    if (fd.fd < 0) return nullptr;
+    if (fd.fd < 0) return -1;
     if (!last) continue;
     struct stat st {};
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (write && (st.st_mode & S_IWUSR) == 0) return nullptr;
-    std::FILE* f = ::fdopen(fd.fd, write ? "r+b" : "rb");
-    if (f != nullptr) fd.release();
-    return f;
+    if (::fstat(fd.fd, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+    if (write && (st.st_mode & S_IWUSR) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return fd.release();
   }
-  return nullptr;
+  return -1;
 }
 
-NewFile create_dos_file(const std::string& dir, const std::string& name, const std::string& bytes) {
-  if (!plain_name(name)) return NewFile::failed;
-  const Fd at(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (at.fd < 0) return NewFile::failed;
+std::FILE* open_dos_file_at(int top, const std::vector<std::string>& names, bool write) {
+  Fd fd(open_dos_fd_at(top, names, write));
+  if (fd.fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd.fd, write ? "r+b" : "rb");
+  if (f != nullptr) fd.release();
+  return f;
+}
+
+std::FILE* open_dos_file(const std::string& root, const std::vector<std::string>& names, bool write) {
+  const Fd top(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return top.fd < 0 ? nullptr : open_dos_file_at(top.fd, names, write);
+}
+
+NewFile create_dos_file_at(int at, const std::string& name, const std::string& bytes) {
+  if (!plain_name(name)) {
+    errno = EINVAL;
+    return NewFile::failed;
+  }
   struct stat st {};
-  if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return NewFile::exists;
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return NewFile::exists;
+#if defined(O_TMPFILE)
+  // Where the system has it, a file with no name until it is whole: nothing is left behind.
+  Fd out(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (out.fd >= 0) {
+    if (!write_all(out.fd, bytes) || ::fsync(out.fd) != 0) return NewFile::failed;
+    const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+    if (::linkat(AT_FDCWD, self.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return NewFile::made;
+    if (errno == EEXIST) return NewFile::exists;
+    if (errno != ENOENT) return NewFile::failed;  // ENOENT: no /proc
+  }
+#endif
   const std::string temp = name + ".new";
-  // One left by a first run cut short, or a link: removed, never written through.
-  ::unlinkat(at.fd, temp.c_str(), 0);
+  // One left by a run cut short, or a link: removed, never written through.
+  ::unlinkat(at, temp.c_str(), 0);
   {
-    const Fd out(::openat(at.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.fd < 0) return NewFile::failed;
-    if (!write_all(out.fd, bytes) || ::fsync(out.fd) != 0) {
-      ::unlinkat(at.fd, temp.c_str(), 0);
+    const Fd named(::openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (named.fd < 0) return NewFile::failed;
+    if (!write_all(named.fd, bytes) || ::fsync(named.fd) != 0) {
+      const int why = errno;
+      ::unlinkat(at, temp.c_str(), 0);
+      errno = why;
       return NewFile::failed;
     }
   }
-  const NewFile placed = place(at.fd, temp, name);
-  ::unlinkat(at.fd, temp.c_str(), 0);  // left after a hard link or a refusal
+  const NewFile placed = place(at, temp, name);
+  const int why = errno;
+  ::unlinkat(at, temp.c_str(), 0);  // left after a hard link or a refusal
+  errno = why;
   return placed;
+}
+
+NewFile create_dos_file(const std::string& dir, const std::string& name, const std::string& bytes) {
+  const Fd at(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return at.fd < 0 ? NewFile::failed : create_dos_file_at(at.fd, name, bytes);
 }
 
 bool write_all(int fd, const std::string& bytes) {

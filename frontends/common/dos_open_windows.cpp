@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/dos_open.h"
+#include "common/dos_open_windows.h"
 #include "common/utf16_windows.h"
 
 namespace vormix::frontend {
@@ -82,6 +83,10 @@ bool write_all(HANDLE h, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::wstring dos_long_path(const std::string& dir) { return long_path(dir); }
+
+HANDLE dos_hold_directory(const std::wstring& path) { return hold_directory(path).release(); }
 
 std::FILE* open_dos_file(const std::string& root, const std::vector<std::string>& names, bool write) {
   if (names.empty()) return nullptr;

@@ -61,4 +61,7 @@ inline std::string utf8_path(const std::filesystem::path& path) {
 }
 std::FILE* host_fopen(const std::string& utf8, const char* mode);
 
+// The system's words for the error of the last call that failed (errno; GetLastError on Windows).
+std::string os_last_error();
+
 }  // namespace vormix::frontend

@@ -122,4 +122,6 @@ bool stop_requested() { return stop_signal != 0; }
 
 std::FILE* host_fopen(const std::string& utf8, const char* mode) { return std::fopen(utf8.c_str(), mode); }
 
+std::string os_last_error() { return std::strerror(errno); }
+
 }  // namespace vormix::frontend

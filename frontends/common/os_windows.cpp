@@ -16,16 +16,6 @@ namespace {
 
 std::atomic<bool> stop_event{false};
 
-std::string system_message(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = n ? utf8(text) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 std::string known_folder(REFKNOWNFOLDERID id) {
   wchar_t* folder = nullptr;
   std::string path;
@@ -220,6 +210,8 @@ bool os_make_temp_directory(const std::string& stem, std::string& dir) {
 void install_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 bool stop_requested() { return stop_event; }
+
+std::string os_last_error() { return system_message(GetLastError()); }
 
 std::FILE* host_fopen(const std::string& utf8_name, const char* mode) {
   return _wfopen(wide(utf8_name).c_str(), wide(mode).c_str());

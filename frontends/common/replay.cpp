@@ -3,9 +3,8 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 
-#include "common/os.h"
+#include "common/named_file.h"
 
 namespace vormix::frontend {
 namespace {
@@ -13,8 +12,7 @@ namespace {
 using Kind = platform::InputEvent::Kind;
 
 constexpr std::string_view MAGIC = "VORMIX-REPLAY";
-// Keeps every stamp's cycle count well within 64 bits (about 530 years of display periods).
-constexpr uint64_t MAX_RETRACE = 1'000'000'000'000ull;
+constexpr uint64_t MAX_RETRACE = REPLAY_MAX_RETRACE;
 
 std::string stamp_text(uint64_t stamp) {
   const uint64_t k = platform::retraces_at(stamp);
@@ -79,8 +77,15 @@ struct ReplayParser {
   int version = 0;
 
   bool fail(const std::string& what) {
-    error = "line " + std::to_string(line_number) + ": " + what;
+    error = "line " + std::to_string(line_number) + ": " + shown(what);
     return false;
+  }
+
+  // Said of a retrace number past what a replay may hold.
+  static std::string beyond(std::string_view word) {
+    uint64_t k = 0;
+    if (!number(word.substr(0, word.find('+')), k) || k <= MAX_RETRACE) return "";
+    return ": a replay ends by retrace " + std::to_string(MAX_RETRACE) + " (a week of display periods)";
   }
 
   bool event(Kind kind, const std::vector<std::string_view>& w) {
@@ -89,7 +94,7 @@ struct ReplayParser {
                                         (fields == 2 ? " value" : " values"));
     ReplayEvent e;
     e.kind = kind;
-    if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"");
+    if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"" + beyond(w[1]));
     if (kind == Kind::key) {
       if (w[2].size() != 2 || w[3].size() != 2 || !number(w[2], e.key.scan, 16) || !number(w[3], e.key.ch, 16))
         return fail("a key is a scan code and a character, two hex digits each");
@@ -170,8 +175,9 @@ struct ReplayParser {
     }
     if (name == "final") {
       seen_final = true;
-      if (w.size() != 3 || !number(w[1], r.final_retrace) || r.final_retrace > MAX_RETRACE || w[2].size() != 16 ||
-          !number(w[2], r.final_hash, 16))
+      if (w.size() == 3 && number(w[1], r.final_retrace) && r.final_retrace > MAX_RETRACE)
+        return fail("\"final\" at retrace " + std::string(w[1]) + beyond(w[1]));
+      if (w.size() != 3 || !number(w[1], r.final_retrace) || w[2].size() != 16 || !number(w[2], r.final_hash, 16))
         return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
       if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)
         return fail("an event after the final retrace");
@@ -292,11 +298,9 @@ bool parse_replay(std::string_view text, Replay& r, std::string& error) {
 }
 
 bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
-  std::FILE* in = host_fopen(path, "rb");
-  if (in == nullptr) {
-    error = path + ": cannot read";
-    return false;
-  }
+  FileId id;
+  std::FILE* in = open_named_input(path, id, error);
+  if (in == nullptr) return false;
   ReplayReader reader(r, error);
   char buffer[1 << 16];
   bool ok = true;
@@ -309,26 +313,19 @@ bool read_replay_file(const std::string& path, Replay& r, std::string& error) {
   const bool unread = ok && std::ferror(in) != 0;
   std::fclose(in);
   if (unread) {
-    error = path + ": cannot read";
+    error = shown(path) + ": cannot read it";
     return false;
   }
   if (!ok || !reader.finish()) {
-    error = path + ": " + error;
+    error = shown(path) + ": " + error;
     return false;
   }
   return true;
 }
 
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error) {
-  std::ofstream out(host_path(path), std::ios::binary | std::ios::trunc);
-  const std::string text = format_replay(r);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    error = path + ": cannot write";
-    return false;
-  }
-  return true;
+  NamedOutput out;
+  return prepare_output(out, path, error) && write_output(out, format_replay(r), error);
 }
 
 }  // namespace vormix::frontend

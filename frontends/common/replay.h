@@ -45,6 +45,10 @@ struct ReplayCheck {
   bool operator==(const ReplayCheck&) const = default;
 };
 
+// The longest run a replay holds: a week of display periods, longer than any sitting at the
+// window. The recorder ends a recording there, and a replay claiming more is refused.
+inline constexpr uint64_t REPLAY_MAX_RETRACE = uint64_t{7} * 24 * 60 * 60 * 60;
+
 struct ReplayEvent {
   platform::InputEvent::Kind kind = platform::InputEvent::Kind::key;
   uint64_t stamp = 0;  // cycles
@@ -105,7 +109,8 @@ class ReplayReader {
   bool failed_ = false;
 };
 
-// The same through a file, read as a stream; `error` starts with the file's name.
+// The same through a file, read as a stream, a regular file only; `error` starts with the
+// file's name.
 bool read_replay_file(const std::string& path, Replay& r, std::string& error);
 bool write_replay_file(const std::string& path, const Replay& r, std::string& error);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/os.h"
+#include "common/named_file.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -67,18 +67,19 @@ std::optional<int16_t> stored_high_score(const platform::DosFiles& drive) {
   return value;
 }
 
-bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error) {
+bool begin_recording(ReplayRecorder& r, Session& s, const Options& options, std::string& error) {
+  if (options.frames && *options.frames > REPLAY_MAX_RETRACE) {
+    error = "--record: a replay ends by display period " + std::to_string(REPLAY_MAX_RETRACE) +
+            " (a week), and --frames asks for " + std::to_string(*options.frames);
+    return false;
+  }
   for (const std::string& arg : options.dos_args)
     if (!printable(arg)) {
       error = "--record: a DOS argument with control characters cannot be recorded";
       return false;
     }
-  r.path = options.record;
-  std::FILE* out = host_fopen(r.path, "wb");
-  if (out == nullptr || std::fclose(out) != 0) {
-    error = "--record " + r.path + ": cannot write";
-    return false;
-  }
+  r.path = options.record;  // checked by open_session, written by finish_recording
+  platform::machine_queue_end(s.program->machine, platform::retrace_start(REPLAY_MAX_RETRACE));
   start_recording(r, s, options.dos_args, options.start);
   return true;
 }
@@ -101,12 +102,10 @@ void end_recording(ReplayRecorder& r, const Session& s) {
 
 bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error) {
   end_recording(r, s);
-  const std::string text = format_replay(r.replay);
-  std::FILE* out = host_fopen(r.path, "wb");
-  bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (out != nullptr && std::fclose(out) != 0) ok = false;
-  if (!ok) error = "--record " + r.path + ": cannot write";
-  return ok;
+  std::string why;
+  if (write_output(s.record, format_replay(r.replay), why)) return true;
+  error = "--record: " + why;
+  return false;
 }
 
 }  // namespace vormix::frontend

@@ -15,7 +15,7 @@
 namespace vormix::frontend {
 
 struct ReplayRecorder {
-  std::string path;  // made empty when recording begins, written when it ends (none: in memory)
+  std::string path;  // written when the recording ends (none: in memory)
   Replay replay;
 };
 
@@ -34,9 +34,10 @@ struct RecordingHost final : platform::Host {
 // game will find no such file.
 std::optional<int16_t> stored_high_score(const platform::DosFiles& dos);
 
-// After open_session and queue_script, before the run: notes what the session starts with and
-// makes the file. False with a one-line `error` when it cannot be recorded.
-bool begin_recording(ReplayRecorder& r, const Session& s, const Options& options, std::string& error);
+// After open_session (which checks the file) and queue_script, before the run: notes what the
+// session starts with, and ends the run where a replay must end. False with a one-line `error`
+// when it cannot be recorded.
+bool begin_recording(ReplayRecorder& r, Session& s, const Options& options, std::string& error);
 // After the run: notes the end and the final state and writes the file.
 bool finish_recording(ReplayRecorder& r, const Session& s, std::string& error);
 

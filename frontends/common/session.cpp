@@ -1,10 +1,12 @@
 #include "common/session.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
@@ -12,60 +14,119 @@
 #include "driver/driver.h"
 
 namespace vormix::frontend {
+namespace {
+
+// --dir: held open for the run, or one line saying why not.
+bool open_given_directory(Session& s, const std::string& dir, std::string& error) {
+  std::string why;
+  if (!open_dos_drive(s.drive, dir, why)) {
+    const int code = errno;
+    error = "--dir " + shown(dir) + ": " +
+            (code == ENOENT    ? "no such directory"
+             : code == ENOTDIR ? "not a directory"
+             : code == EACCES  ? "cannot read it (" + why + ")"
+                               : why);
+    return false;
+  }
+  // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
+  if (!os_directory_readable(dir, why)) {
+    error = "--dir " + shown(dir) + ": cannot read it (" + why + ")";
+    return false;
+  }
+  s.dos_directory = dir;
+  return true;
+}
+
+struct Asked {
+  const char* option;
+  const std::string& path;
+  NamedOutput& output;
+};
+
+// Each output checked, and none of them VORMIX.EXE, the replay or another output.
+bool prepare_outputs(Session& s, const Options& options, std::string& error) {
+  const Asked asked[] = {{"--record", options.record, s.record},
+                         {"--dump-state", options.dump_state, s.dump},
+                         {"--screenshot", options.screenshot, s.screenshot}};
+  std::vector<const Asked*> named;
+  for (const Asked& a : asked) {
+    if (a.path.empty()) continue;
+    std::string why;
+    if (!prepare_output(a.output, a.path, why)) {
+      error = std::string(a.option) + " " + why;
+      return false;
+    }
+    named.push_back(&a);
+  }
+  const FileId program = s.drive.handle != -1 ? program_file_id(s.drive) : FileId{};
+  FileId replay;
+  if (!options.play.empty()) {
+    std::string why;
+    if (std::FILE* f = open_named_input(options.play, replay, why)) std::fclose(f);
+  }
+  for (size_t i = 0; i < named.size(); ++i) {
+    const FileId& id = named[i]->output.id;
+    const char* clash = program.known && id == program ? "it is VORMIX.EXE of the DOS directory"
+                        : replay.known && id == replay ? "it is the replay being played"
+                                                       : nullptr;
+    std::string other;
+    for (size_t j = 0; j < i && clash == nullptr; ++j)
+      if (named[j]->output.id == id) other = std::string("the same file as ") + named[j]->option;
+    if (clash != nullptr || !other.empty()) {
+      error = std::string(named[i]->option) + " " + shown(named[i]->path) + ": " + (clash ? clash : other);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool open_session(Session& s, const Options& options, std::string& error, int& status) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
   bool scores_kept = true;
+  status = 2;
   if (options.memory_drive) {
     s.dos_directory.clear();
   } else if (options.dir) {
 #ifdef _WIN32
     // Windows would take such a name for another folder ("both." for "both"), or for a device.
     if (std::string why; windows_refuses_name(*options.dir, why)) {
-      error = "--dir " + *options.dir + ": " + why;
-      status = 2;
+      error = "--dir " + shown(*options.dir) + ": " + why;
       return false;
     }
 #endif
-    const fs::path dir = host_path(*options.dir);
-    if (!fs::is_directory(dir, ec)) {
-      error = "--dir " + *options.dir + ": " + (fs::exists(dir, ec) ? "not a directory" : "no such directory");
-      status = 2;
-      return false;
-    }
-    // A directory that cannot be listed would only show the message that VORMIX.EXE is missing.
-    std::string why;
-    if (!os_directory_readable(*options.dir, why)) {
-      error = "--dir " + *options.dir + ": cannot read it (" + why + ")";
-      status = 2;
-      return false;
-    }
-    s.dos_directory = *options.dir;
+    if (!open_given_directory(s, *options.dir, error)) return false;
     if (std::FILE* f = open_dos_file(s.dos_directory, {"VORMIX.EXE"}, false)) {
       std::fclose(f);
     } else {
       const std::string own = default_data_directory();
-      s.missing_program = "no readable VORMIX.EXE in " + *options.dir + ": copy one there, or leave out " +
+      s.missing_program = "no readable VORMIX.EXE in " + shown(*options.dir) + ": copy one there, or leave out " +
                           (given(options, "--dir") ? "--dir" : "the settings file's dir") + " to play in " +
-                          (own.empty() ? "the user data directory" : own) + ", where the first run makes one";
+                          (own.empty() ? "the user data directory" : shown(own)) + ", where the first run makes one";
     }
   } else {
     s.dos_directory = default_data_directory();
     std::string why;
-    if (!prepare_data_directory(s.dos_directory, why)) {
+    if (!prepare_data_directory(s.drive, s.dos_directory, why)) {
       error = why + "; scores will not be kept";
-      status = 0;
       scores_kept = false;
     }
   }
+  std::string refused;
+  if (!prepare_outputs(s, options, refused)) {
+    error = refused;
+    return false;
+  }
+  status = 0;
   s.scores_kept = scores_kept;
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
   if (options.memory_drive) {
     p.machine.dos.memory_file = *options.memory_drive;
-  } else {
-    attach_dos_directory(p.machine.dos, s.dos_directory);
+  } else if (scores_kept) {
+    attach_dos_drive(p.machine.dos, s.drive);
+    s.drive.notice = &p.best_score_words;
   }
   // The game still plays with a program file that lasts as long as the run.
   if (!scores_kept) {
@@ -84,6 +145,15 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     p.best_score_words = "Your best score is kept in VORMIX.EXE in " + s.dos_directory +
                          " and shown on the title screen next time.";
   return true;
+}
+
+DosDrive* picture_folder(Session& s, std::string& why) {
+  if (s.drive.handle != -1) return &s.drive;
+  if (s.picture_folder) return s.picture_folder.get();
+  auto folder = std::make_unique<DosDrive>();
+  if (!prepare_data_directory(*folder, default_data_directory(), why)) return nullptr;
+  s.picture_folder = std::move(folder);
+  return s.picture_folder.get();
 }
 
 void queue_script(Session& s, const Options& options) {

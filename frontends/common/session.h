@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "common/dos_drive.h"
+#include "common/named_file.h"
 #include "common/options.h"
 #include "common/os.h"
 #include "program.h"
@@ -13,19 +15,29 @@ namespace vormix::frontend {
 struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
   std::string dos_directory;  // empty for a drive in memory
+  DosDrive drive;             // the DOS directory, held for the run
+  // Where F12 puts its pictures when no DOS directory is held (a replay): the user data directory.
+  std::unique_ptr<DosDrive> picture_folder;
+  // The outputs the command line asks for, checked before the run.
+  NamedOutput screenshot, dump, record;
   uint16_t seed = 0;
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
-  bool output_failed = false;  // a screenshot or state dump asked for could not be written
+  bool output_failed = false;  // a screenshot, state dump or new best score could not be written
   bool scores_kept = true;  // false: the user data directory could not hold VORMIX.EXE
   // The given DOS directory holds no VORMIX.EXE: what the player can do, said after the run.
   std::string missing_program;
   bool stopped = false;  // the player ended the run (a closed window, a signal, the page's stop)
 };
 
-// Checks the options that touch the host (the DOS directory) and prepares the program. On
-// failure returns false with one line in `error` and the exit status in `status`; on success
-// `error` may hold a warning to tell (the scores cannot be kept).
+// The folder F12's pictures go into: the DOS directory, or for a run without one (a replay) the
+// user data directory, made when first asked for. Null with the reason in `why`.
+DosDrive* picture_folder(Session& s, std::string& why);
+
+// Checks the options that touch the host (the DOS directory, the outputs) and prepares the
+// program. On failure returns false with one line in `error` and the exit status in `status`; on
+// success `error` may hold a warning to tell (the scores cannot be kept). An output that is
+// VORMIX.EXE, the replay being played or another output of the run is refused.
 bool open_session(Session& s, const Options& options, std::string& error, int& status);
 // Queues the scripted keys and the --frames end into the machine.
 void queue_script(Session& s, const Options& options);

@@ -1,6 +1,5 @@
 // The screenshot and the state dump a desktop run writes at its end.
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "common/dos_open.h"
@@ -15,8 +14,9 @@ void capture_end(Session& s, const Options& options) {
   if (s.end_captured) return;
   s.end_captured = true;
   const Program& p = *s.program;
-  if (!options.screenshot.empty() && !write_screen_png(p.machine.ega, options.screenshot)) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.screenshot.c_str());
+  std::string error;
+  if (!options.screenshot.empty() && !write_output(s.screenshot, screen_png(p.machine.ega), error)) {
+    std::fprintf(stderr, "vormix: --screenshot: %s\n", error.c_str());
     s.output_failed = true;
   }
   if (!options.dump_state.empty()) s.end_state = state_json(p).dump();
@@ -27,14 +27,17 @@ namespace {
 void write_state_dump(Session& s, const Options& options) {
   if (options.dump_state.empty()) return;
   const Program& p = *s.program;
-  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes.
-  const std::optional<int16_t> saved =
-      p.machine.dos.writes != 0 ? std::optional<int16_t>(p.game.high_score) : std::nullopt;
-  std::ofstream out(host_path(options.dump_state));
-  out << with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) << '\n';
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "vormix: cannot write %s\n", options.dump_state.c_str());
+  // The game writes VORMIX.EXE only as it shuts down, after the moment the dump describes; from
+  // a DOS directory the word counts as saved when the file holds it.
+  std::optional<int16_t> saved;
+  if (p.machine.dos.host_drive == &s.drive)
+    saved = s.drive.kept;
+  else if (p.machine.dos.writes != 0)
+    saved = p.game.high_score;
+  const std::string text = with_saved_word(nlohmann::ordered_json::parse(s.end_state), saved).dump(2) + "\n";
+  std::string error;
+  if (!write_output(s.dump, text, error)) {
+    std::fprintf(stderr, "vormix: --dump-state: %s\n", error.c_str());
     s.output_failed = true;
   }
 }
@@ -42,6 +45,10 @@ void write_state_dump(Session& s, const Options& options) {
 }  // namespace
 
 void write_end_outputs(Session& s, const Options& options) {
+  if (!s.drive.lost.empty()) {
+    std::fprintf(stderr, "vormix: %s\n", s.drive.lost.c_str());
+    s.output_failed = true;
+  }
   capture_end(s, options);
   write_state_dump(s, options);
 }

@@ -1,7 +1,6 @@
 #include "sdl/screenshot.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "common/os.h"
 #include "common/png_writer.h"
@@ -24,22 +23,20 @@ std::vector<unsigned char> screenshot_rgb(const platform::Ega& ega) {
   return out;
 }
 
-std::string write_screenshot(const platform::Ega& ega, const std::string& dir, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
+std::string write_screenshot(const platform::Ega& ega, DosDrive& folder, std::string& error) {
+  const std::vector<unsigned char> rgb = screenshot_rgb(ega);
+  const std::string png = rgb_png(rgb.data(), SHOT_WIDTH, SHOT_HEIGHT);
   for (int n = 1; n <= 9999; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "SHOT%04d.PNG", n);
-    const fs::path path = host_path(dir) / name;
-    if (fs::exists(path, ec)) continue;
-    const std::vector<unsigned char> rgb = screenshot_rgb(ega);
-    if (!write_rgb_png(utf8_path(path), rgb.data(), SHOT_WIDTH, SHOT_HEIGHT)) {
-      error = "cannot write " + utf8_path(path);
-      return {};
+    std::string why;
+    switch (create_in_drive(folder, name, png, why)) {
+      case NewFile::made: return utf8_path(host_path(folder.path) / name);
+      case NewFile::exists: continue;  // a file, a link or anything else: never written through
+      case NewFile::failed: error = "cannot write " + utf8_path(host_path(folder.path) / name) + " (" + why + ")"; return {};
     }
-    return utf8_path(path);
   }
-  error = "no free screenshot name in " + dir;
+  error = "no free screenshot name in " + folder.path;
   return {};
 }
 

@@ -1,8 +1,10 @@
-// F12: the picture on display as a PNG in the DOS directory, four times enlarged on a 4:3 screen.
+// F12: the picture on display as a PNG in the DOS directory (in playback the user data
+// directory), four times enlarged on a 4:3 screen.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "common/dos_drive.h"
 #include "platform/ega.h"
 
 namespace vormix::frontend {
@@ -12,8 +14,8 @@ inline constexpr int SHOT_HEIGHT = 960;
 
 // The shown page as SHOT_WIDTH x SHOT_HEIGHT RGB triples: each pixel 4 wide and 4.8 high.
 std::vector<unsigned char> screenshot_rgb(const platform::Ega& ega);
-// Writes SHOTnnnn.PNG, the first number not yet taken, into `dir`; returns its path, or an
-// empty string with the reason in `error`.
-std::string write_screenshot(const platform::Ega& ega, const std::string& dir, std::string& error);
+// Puts SHOTnnnn.PNG, the first number whose name nothing has, into `folder` as a new file;
+// returns its path, or an empty string with the reason in `error`.
+std::string write_screenshot(const platform::Ega& ega, DosDrive& folder, std::string& error);
 
 }  // namespace vormix::frontend

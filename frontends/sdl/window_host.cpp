@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/named_file.h"
 #include "platform/machine.h"
 #include "sdl/key_map.h"
 #include "sdl/screenshot.h"
@@ -87,9 +88,10 @@ void show_note(WindowHost& h, const std::string& note) {
 
 void take_screenshot(WindowHost& h, const platform::Machine& m) {
   std::string error;
-  const std::string path = write_screenshot(m.ega, h.session.dos_directory, error);
+  DosDrive* folder = picture_folder(h.session, error);
+  const std::string path = folder != nullptr ? write_screenshot(m.ega, *folder, error) : "";
   if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  else std::printf("vormix: screenshot written to %s\n", path.c_str());
+  else std::printf("vormix: screenshot written to %s\n", shown(path).c_str());
   std::fflush(stdout);
   show_note(h, path.empty() ? "SCREENSHOT NOT SAVED" : "SCREENSHOT SAVED");
 }

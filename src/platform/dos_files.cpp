@@ -77,7 +77,7 @@ std::FILE* open_on_host(const DosFiles& dos, const char* path, bool write) {
   if (dos.root.empty() || dos.open_host == nullptr || path == nullptr) return nullptr;
   const auto names = path_names(dos, path);
   if (!names || names->empty()) return nullptr;
-  return dos.open_host(dos.root, *names, write);
+  return dos.open_host(dos.host_drive, dos.root, *names, write);
 }
 
 bool names_memory_file(const DosFiles& dos, const char* path) {
@@ -233,7 +233,7 @@ bool dos_close(DosFiles& dos, uint16_t handle) {
   if (f == nullptr) return false;
   dos.handles[handle - FIRST_HANDLE] = nullptr;
   dos.access[handle - FIRST_HANDLE] = 0;
-  return std::fclose(f) == 0;
+  return dos.close_host != nullptr ? dos.close_host(dos.host_drive, f) : std::fclose(f) == 0;
 }
 
 void dos_close_all(DosFiles& dos) {

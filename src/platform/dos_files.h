@@ -25,11 +25,18 @@ struct MemoryFile {
 // host directory `root`, matching them without regard to letter case; for reading and writing
 // when `write` is set, else for reading. Null when there is none, when it is not a regular file,
 // when the path would leave `root`, or when `write` is asked of a file DOS would call read-only.
-using HostOpen = std::FILE* (*)(const std::string& root, const std::vector<std::string>& names, bool write);
+// `drive` is DosFiles::host_drive, the host's own state of the drive.
+using HostOpen = std::FILE* (*)(void* drive, const std::string& root, const std::vector<std::string>& names,
+                                bool write);
+// Closes a file that open_host gave, settling what the host keeps of its writes; false where DOS
+// would report the close failed.
+using HostClose = bool (*)(void* drive, std::FILE* file);
 
 struct DosFiles {
   std::string root;               // host directory that is C:\ ; empty: no drive at all
   HostOpen open_host = nullptr;   // null: no drive at all
+  HostClose close_host = nullptr;  // null: std::fclose
+  void* host_drive = nullptr;
   uint8_t current_drive = 2;      // 0 = A:, 2 = C:
   std::string current_directory;  // DOS form without drive and leading backslash; "" = root
   MemoryFile memory_file;

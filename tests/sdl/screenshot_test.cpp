@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 #include <memory>
 
 #include "child_process.h"
@@ -58,17 +61,63 @@ TEST(Screenshot, EachShotGetsTheNextFreeNameInTheDosDirectory) {
   const fs::path& dir = scratch.path;
   const auto ega = test_screen();
   std::string error;
-  EXPECT_EQ(write_screenshot(*ega, dir.string(), error), (dir / "SHOT0001.PNG").string());
+  DosDrive folder;
+  ASSERT_TRUE(open_dos_drive(folder, dir.string(), error)) << error;
+  EXPECT_EQ(write_screenshot(*ega, folder, error), (dir / "SHOT0001.PNG").string());
   std::ofstream(dir / "SHOT0002.PNG") << "taken";
-  EXPECT_EQ(write_screenshot(*ega, dir.string(), error), (dir / "SHOT0003.PNG").string());
+  EXPECT_EQ(write_screenshot(*ega, folder, error), (dir / "SHOT0003.PNG").string());
   EXPECT_GT(fs::file_size(dir / "SHOT0001.PNG"), 100u);
   std::ifstream taken(dir / "SHOT0002.PNG");
   std::string text;
   taken >> text;
   EXPECT_EQ(text, "taken");
   fs::remove_all(dir);
-  EXPECT_EQ(write_screenshot(*ega, dir.string(), error), "");
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(write_screenshot(*ega, folder, error), "");
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// Whatever already has a SHOT name is passed over and never written through: a link to a file
+// outside, a dangling link out, a directory. The directory is the one held when the run began,
+// even once its name leads elsewhere.
+TEST(Screenshot, NeverWritesThroughWhatHasTheName) {
+  const fs::path top = fs::temp_directory_path() / ("vormix-shot-links-" + std::to_string(::getpid()));
+  fs::remove_all(top);
+  fs::create_directories(top / "dos");
+  fs::create_directories(top / "outside");
+  std::ofstream(top / "outside" / "kept.png") << "outside";
+  struct Taken {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Taken> cases = {
+      {"a link to a file outside", [&](const fs::path& p) { fs::create_symlink(top / "outside" / "kept.png", p); }},
+      {"a dangling link out", [&](const fs::path& p) { fs::create_symlink("../outside/made.png", p); }},
+      {"a directory", [&](const fs::path& p) { fs::create_directory(p); }},
+  };
+  const auto ega = test_screen();
+  std::string error;
+  DosDrive folder;
+  ASSERT_TRUE(open_dos_drive(folder, (top / "dos").string(), error)) << error;
+  for (const Taken& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(top / "dos")) fs::remove_all(entry.path());
+    c.make(top / "dos" / "SHOT0001.PNG");
+    EXPECT_EQ(write_screenshot(*ega, folder, error), (top / "dos" / "SHOT0002.PNG").string()) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(top / "dos" / "SHOT0002.PNG")));
+    std::ifstream in(top / "outside" / "kept.png");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "outside");
+    EXPECT_FALSE(fs::exists(top / "outside" / "made.png"));
+  }
+  // The DOS directory renamed and a link put where it was: the pictures still go into it.
+  fs::rename(top / "dos", top / "moved");
+  fs::create_directory_symlink(top / "outside", top / "dos");
+  EXPECT_FALSE(write_screenshot(*ega, folder, error).empty()) << error;
+  EXPECT_TRUE(fs::exists(top / "moved" / "SHOT0003.PNG"));
+  EXPECT_FALSE(fs::exists(top / "outside" / "SHOT0003.PNG"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(top / "outside"), fs::directory_iterator()), 1);
+  fs::remove_all(top);
 }
 
 TEST(HeroIcon, TheHeroInYellowWithAnOutlineOnClearGround) {

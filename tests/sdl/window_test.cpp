@@ -588,6 +588,73 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
   EXPECT_EQ(be32(20), 960u);
 }
 
+// Whether the process has its handlers for SIGINT, SIGTERM and SIGHUP, and whether it has a
+// socket open yet (the first thing SDL opens is the connection to the display).
+struct Readiness {
+  bool started = false;  // the program itself, past the exec
+  bool handlers = false;
+  bool socket = false;
+};
+
+Readiness readiness(pid_t pid) {
+  Readiness r;
+  std::error_code ec;
+  r.started = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::canonical(program_under_test(), ec);
+  if (!r.started) return r;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
+      r.handlers = (caught & wanted) == wanted;
+    }
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+    r.socket = r.socket || fs::read_symlink(it->path(), ec).string().rfind("socket:", 0) == 0;
+  return r;
+}
+
+// A termination request from the first moment on ends the window cleanly: the handlers are in
+// place before the program so much as connects to the display.
+TEST_F(WindowRun, StopHandlersComeBeforeTheDisplayConnection) {
+  start({});
+  bool seen_socket = false;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (!seen_socket && Clock::now() < until) {
+    const Readiness r = readiness(program.pid);
+    if (r.started && r.socket) {
+      seen_socket = true;
+      EXPECT_TRUE(r.handlers) << "a display connection before the stop handlers";
+    }
+  }
+  ASSERT_TRUE(seen_socket);
+  ::kill(program.pid, SIGTERM);
+  const auto status = wait_ms(program, 20000);
+  EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
+}
+
+// A replay plays on a drive of its own: F12 puts its pictures into the user data directory, never
+// into the directory the program was started in.
+TEST_F(WindowRun, F12DuringAReplayWritesIntoTheUserDataDirectory) {
+  program = spawn({program_under_test(), "--play", std::string(VORMIX_TEST_DATA) + "/replays/two_players.vrp",
+                   "--scale", "2"},
+                  {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                   "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                   "XDG_DATA_HOME=" + (dir / "data").string()},
+                  dir / "out.txt", dir / "err.txt");
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  send_key(server->display, XK_F12);
+  pause_ms(500);
+  end_by_close(w);
+  const fs::path shot = dir / "data" / "vormix-man" / "SHOT0001.PNG";
+  EXPECT_NE(read_text(dir / "out.txt").find("screenshot written to " + shot.string()), std::string::npos)
+      << read_text(dir / "out.txt") << read_text(dir / "err.txt");
+  EXPECT_EQ(read_text(shot).substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "SHOT0001.PNG"));
+}
+
 TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
   struct Ending {
     const char* name;
@@ -621,15 +688,18 @@ TEST_F(WindowRun, SignalsAndTheBreakKeysEndTheRunAsCleanlyAsClosingTheWindow) {
   }
 }
 
-TEST_F(WindowRun, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOneAsHeadless) {
+// An output that cannot be written is refused before the run, in the window as headless: the same
+// status and the same line, and no game played.
+TEST_F(WindowRun, AnOutputThatCannotBeWrittenIsRefusedAsHeadless) {
   struct Output {
     const char* option;
     fs::path path;
+    const char* why;
   };
   const std::vector<Output> outputs = {
-      {"--screenshot", dir / "no" / "such" / "end.png"},
-      {"--dump-state", dir / "no" / "such" / "end.json"},
-      {"--dump-state", "/dev/full"},
+      {"--screenshot", dir / "no" / "such" / "end.png", "No such file or directory"},
+      {"--dump-state", dir / "no" / "such" / "end.json", "No such file or directory"},
+      {"--dump-state", "/dev/full", "not a regular file"},
   };
   for (const Output& o : outputs) {
     const std::string what = std::string(o.option) + " " + o.path.string();
@@ -638,17 +708,19 @@ TEST_F(WindowRun, AnOutputThatCannotBeWrittenEndsTheRunWithStatusOneAsHeadless) 
       std::vector<std::string> args = {"--frames", "30", o.option, o.path.string()};
       if (headless) args.insert(args.begin(), "--headless");
       start(args);
-      EXPECT_EQ(wait_ms(program, 20000).value_or(-1), 1) << what << (headless ? " headless" : " in the window");
+      EXPECT_EQ(wait_ms(program, 20000).value_or(-1), 2) << what << (headless ? " headless" : " in the window");
       const std::string err = read_output(dir / "err.txt");
-      EXPECT_NE(err.find("vormix: cannot write " + o.path.string() + "\n"), std::string::npos) << what << ": " << err;
-      EXPECT_NE(read_text(dir / "out.txt").find_first_not_of(" \n"), std::string::npos) << what << ": no closing notice";
+      EXPECT_EQ(err.rfind(std::string("vormix: ") + o.option + " " + o.path.string(), 0), 0u) << what << ": " << err;
+      EXPECT_NE(err.find(o.why), std::string::npos) << what << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what << ": " << err;
+      EXPECT_EQ(read_text(dir / "out.txt"), "") << what << ": the game ran";
     }
   }
 }
 
 // A replay far longer than the test waits for: only the player's stop ends it.
 constexpr const char* ENDLESS_REPLAY =
-    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n";
+    "VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n";
 
 TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
   const fs::path replay = dir / "endless.vrp";
@@ -672,7 +744,7 @@ TEST_F(WindowRun, AReplayThePlayerStopsSaysWhereItStoppedWithAStatusOfItsOwn) {
     ASSERT_NE(at, std::string::npos) << what << ": " << err;
     const uint64_t retrace = std::stoull(err.substr(at + says.size()));
     EXPECT_GT(retrace, 0u) << what;
-    EXPECT_NE(err.find(std::to_string(retrace) + " of 1000000000\n", at), std::string::npos) << what << ": " << err;
+    EXPECT_NE(err.find(std::to_string(retrace) + " of 30000000\n", at), std::string::npos) << what << ": " << err;
     EXPECT_EQ(err.find("does not match"), std::string::npos) << what << ": " << err;
   }
 }
