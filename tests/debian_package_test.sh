@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # The Debian package made by cpack from this build: two packings of one commit are the same bytes,
 # and it carries the licence of the game and the copyright file of every library in the program.
+# The package's components are installed from this build as it stands and packed by cpack with
+# the build's package settings; nothing is built: cpack's own install step would first bring the
+# whole tree up to date, in the middle of a test run whose other tests use it.
 #   debian_package_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+for component in data debian; do
+  "${CMAKE:-cmake}" --install "$build" --component "$component" --strip --prefix "$work/stage/usr" >>"$work/install.log" || {
+    cat "$work/install.log"
+    exit 1
+  }
+done
+cat >"$work/config.cmake" <<CONFIG
+include("$build/CPackConfig.cmake")
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES "$work/stage;.")
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+CONFIG
 pack() {
-  "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work/$1" >"$work/cpack.log" 2>&1 || {
+  "${CPACK:-cpack}" -G DEB --config "$work/config.cmake" -B "$work/$1" >"$work/cpack.log" 2>&1 || {
     cat "$work/cpack.log"
     exit 1
   }
