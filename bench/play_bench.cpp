@@ -26,6 +26,7 @@ void BM_PlayFrame(benchmark::State& state) {
     }
     frames += host.pictures;
   }
+  state.SetLabel("target: frame at most 0.55 us");
   state.counters["frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate |
                                                                                 benchmark::Counter::kInvert);
 }

@@ -11,6 +11,7 @@ namespace {
 void BM_RenderFrame(benchmark::State& state) {
   auto p = demo_game();
   for (auto _ : state) render_frame(*p, 1);
+  state.SetLabel("target: at most 0.55 us");
 }
 BENCHMARK(BM_RenderFrame);
 

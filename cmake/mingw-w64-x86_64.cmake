@@ -16,8 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The prefix scripts/build_windows_deps.sh fills: SDL2, libpng, inih when it was built, and the
-# header-only libraries. pkg-config (for inih) looks there and in the sysroot only.
+# The prefix scripts/build_windows_deps.sh fills: SDL2, libpng and the header-only libraries.
+# pkg-config looks there and in the sysroot only.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/${VORMIX_MINGW_TRIPLET}/lib/pkgconfig)
 if(VORMIX_WINDOWS_DEPS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${VORMIX_WINDOWS_DEPS})

@@ -44,10 +44,10 @@ int run_program(int argc, char** argv) {
     return 1;
 #endif
   }
-#ifdef VORMIX_HAVE_SETTINGS_FILE
   std::vector<std::string> problems;
-  load_settings(options, problems);
+  const bool settings_taken = load_settings(options, problems);
   for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
+  if (!settings_taken) return 2;
   if (options.print_config) {
     std::string text = settings_text(options);
 #ifdef VORMIX_HAVE_SDL
@@ -59,19 +59,6 @@ int run_program(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     return 0;
   }
-#else
-  // Built without inih: the window takes its defaults and the command line only.
-  constexpr const char* NO_SETTINGS =
-      "this build reads no settings file: the window takes its defaults and the command line";
-  if (given(options, "--config")) {
-    std::fprintf(stderr, "vormix: --config: %s\n", NO_SETTINGS);
-    return 2;
-  }
-  if (options.print_config) {
-    std::printf("vormix: %s\n", NO_SETTINGS);
-    return 0;
-  }
-#endif
   if (options.headless) return run_headless(options);
 #ifdef VORMIX_HAVE_SDL
   return run_window(options);

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "common/dos_open.h"
 #include "common/key_script.h"
 #include "common/options.h"
 #include "common/replay.h"
+#include "common/settings_file.h"
 #include "program.h"
 #include "shell/high_score.h"
 
@@ -220,5 +222,51 @@ class HighScoreCheck {
   std::unique_ptr<Program> programs_[2];
   unsigned next_ = 0;
 };
+
+// The settings file: whatever the text, each problem is one line without a control character
+// and the settings keep their lines in order. Into a text that is all settings, the window's
+// settings are written back changing those keys alone: read again, it is still all settings,
+// with the new values, every other setting as it was, and writing the same again changes nothing.
+inline std::string check_settings(const uint8_t* data, size_t size) {
+  const std::string text(text_of(data, size));
+  std::vector<std::string> problems;
+  const frontend::SettingsFile file = frontend::parse_settings("f", text, problems);
+  for (const std::string& p : problems)
+    for (char c : p)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "a message holds a control character";
+  const size_t line_count = frontend::text_lines(text).size();
+  for (size_t i = 0; i < file.lines.size(); ++i)
+    if (file.lines[i].line < 1 || static_cast<size_t>(file.lines[i].line) > line_count ||
+        (i > 0 && file.lines[i].line <= file.lines[i - 1].line))
+      return "a setting on a line out of order or beyond the text";
+  if (file.bad_lines > 0 || text.find('\0') != std::string::npos) return "";
+
+  const frontend::SettingChanges changes = {{"volume", std::to_string(size % 101)},
+                                            {"mute", size > 0 && data[0] % 2 ? "true" : "false"},
+                                            {"fullscreen", size > 1 && data[1] % 2 ? "true" : "false"}};
+  const auto changed = [&](const frontend::SettingLine& s) {
+    if (s.section != "window") return false;
+    for (const auto& c : changes)
+      if (c.first == s.key) return true;
+    return false;
+  };
+  const std::string merged = frontend::merged_window_settings(text, changes);
+  const frontend::SettingsFile again = frontend::parse_settings("f", merged, problems);
+  if (again.bad_lines > 0) return "the written file has a line that is no setting";
+  for (const auto& [key, value] : changes) {
+    const frontend::SettingLine* last = nullptr;
+    for (const frontend::SettingLine& s : again.lines)
+      if (s.section == "window" && s.key == key) last = &s;
+    if (last == nullptr || last->value != value) return "a changed setting does not read back with its new value";
+  }
+  std::vector<std::tuple<std::string, std::string, std::string>> before, after;
+  for (const frontend::SettingLine& s : file.lines)
+    if (!changed(s)) before.emplace_back(s.section, s.key, s.value);
+  for (const frontend::SettingLine& s : again.lines)
+    if (!changed(s)) after.emplace_back(s.section, s.key, s.value);
+  if (before != after) return "a setting that was not changed reads back otherwise";
+  if (frontend::merged_window_settings(merged, changes) != merged) return "writing the same again changes the text";
+  return "";
+}
 
 }  // namespace vormix::fuzz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI for Windows: builds the libraries and the release zip, then tries the zip's program under
-# Wine against the Linux release build: the version, every golden replay, a high score raised in
-# a DOS directory, a first run, non-ASCII paths, bad options, and (under Xvfb) the window.
+# Wine against the Linux release build: the version, the settings file, every golden replay, a
+# high score raised in a DOS directory, a first run, non-ASCII paths, bad options, and (under
+# Xvfb) the window, whose settings are written back.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$repo"
@@ -129,32 +130,25 @@ rm -f "$box"
 VORMIX_MESSAGE_BOX_LOG="$box" winrun --headless --frames 10 >/dev/null 2>&1
 check "no message box after a good run" test ! -e "$box"
 
-# The settings file: in a build with inih, %APPDATA%\vormix-man\vormix.conf and --config (in a
-# folder whose name is not ASCII) give the settings the Linux build prints for the same file; in
-# one without, --print-config says so in one line and --config is refused.
+# The settings file: %APPDATA%\vormix-man\vormix.conf and --config (in a folder whose name is
+# not ASCII) give the settings the Linux build prints for the same file; a --config that is a
+# folder is refused in one line, status 2, as on Linux.
+roaming="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)"
+rm -rf "$roaming/vormix-man"  # also the link the window tests below leave there
+for where in "$roaming/vormix-man" "$work/réglages ö/vormix-man"; do
+  mkdir -p "$where"
+  printf '[window]\r\nscale = 3\r\nvolume = 40 ; quiet\r\n\r\n[keys]\r\nleft = J\r\n' >"$where/vormix.conf"
+done
+XDG_CONFIG_HOME="$work/réglages ö" "$linux" --print-config >"$work/linux-print"
+check "%APPDATA% settings file: --print-config as on Linux" cmp -s <(winrun --print-config | nocr) "$work/linux-print"
+rm -rf "$roaming/vormix-man"
+check "--config: --print-config as on Linux" \
+  cmp -s <(winrun --config "$work/réglages ö/vormix-man/vormix.conf" --print-config | nocr) "$work/linux-print"
 status=0
-winrun --print-config >"$work/print" 2>"$work/err" || status=$?
-if grep -q "reads no settings file" "$work/print"; then
-  check "--print-config without a settings file: status $status" test $status -eq 0
-  check "--print-config without a settings file: one line, not: $(cat "$work/print" "$work/err")" \
-    test "$(wc -l <"$work/print")" -eq 1 -a ! -s "$work/err"
-  status=0
-  winrun --headless --config "$work/none.conf" >"$work/out" 2>"$work/err" || status=$?
-  check "--config without a settings file: status $status" test $status -eq 2
-  check "--config without a settings file: one line, not: $(cat "$work/err")" one_line "$work/err"
-  check "--config without a settings file: nothing on standard output" test ! -s "$work/out"
-else
-  roaming="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n1)"
-  for where in "$roaming/vormix-man" "$work/réglages ö/vormix-man"; do
-    mkdir -p "$where"
-    printf '[window]\nscale = 3\nvolume = 40\n\n[keys]\nleft = J\n' >"$where/vormix.conf"
-  done
-  XDG_CONFIG_HOME="$work/réglages ö" "$linux" --print-config >"$work/linux-print"
-  check "%APPDATA% settings file: --print-config as on Linux" cmp -s <(winrun --print-config | nocr) "$work/linux-print"
-  rm -rf "$roaming/vormix-man"
-  check "--config: --print-config as on Linux" \
-    cmp -s <(winrun --config "$work/réglages ö/vormix-man/vormix.conf" --print-config | nocr) "$work/linux-print"
-fi
+winrun --headless --config "$work/réglages ö" >"$work/out" 2>"$work/err" || status=$?
+check "--config of a folder: status $status" test $status -eq 2
+check "--config of a folder: one line, not: $(cat "$work/err")" one_line "$work/err"
+check "--config of a folder: nothing on standard output" test ! -s "$work/out"
 
 # Every golden replay plays back to its recorded end, in the same state as on Linux: the same
 # state hash and the same state dump.
@@ -213,12 +207,19 @@ phase_done "Wine: headless"
 
 # The window under Xvfb, through the window test of the Linux build: its title, its picture
 # against the headless program's at the same moment, a key that starts a game, closing it, the
-# pause sign and a scale too large for the screen. (Wine turns no SIGTERM into a console event,
+# pause sign, a scale too large for the screen, the settings file read (scale, aspect, a key)
+# and the settings changed in the window written back into it as on Linux. (Wine turns no SIGTERM into a console event,
 # focus changes and F12 do not reach the program through it, and a resize from outside may come
 # late: those tests stay out.)
+# The test's settings folder is the program's %APPDATA%\vormix-man, through a link.
 cat >"$work/vormix-wine" <<WRAPPER
 #!/bin/sh
 [ "\${SDL_VIDEODRIVER:-}" = x11 ] && export SDL_VIDEODRIVER=windows
+rm -rf "$roaming/vormix-man"
+if [ -n "\${XDG_CONFIG_HOME:-}" ]; then
+  mkdir -p "\$XDG_CONFIG_HOME/vormix-man"
+  ln -s "\$XDG_CONFIG_HOME/vormix-man" "$roaming/vormix-man"
+fi
 exec $wine "$app/vormix.exe" "\$@"
 WRAPPER
 chmod +x "$work/vormix-wine"
@@ -226,8 +227,11 @@ chmod +x "$work/vormix-wine"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 check "the window under Wine" env VORMIX_TEST_PROGRAM="$work/vormix-wine" build/release-tests/tests/sdl/sdl_window_test \
   --gtest_filter="$(printf 'WindowRun.%s:' TheWindowShowsTheTitleAsTheHeadlessProgramDoes 'AKeyStartsAGame*' \
-                    ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits)"
+                    ThePauseSignIsOnTheWindowButNotInTheScreenshots AScaleTooLargeForTheScreenBecomesTheLargestThatFits \
+                    TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero \
+                    FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose)"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
+rm -rf "$roaming/vormix-man"
 phase_done "Wine: window"
 
 echo "Windows zip: $zip, $(stat -c %s "$zip") bytes"

@@ -5,11 +5,12 @@
 #   scripts/deps.sh --play   only what building and running the game needs (scripts/play.sh)
 set -euo pipefail
 # Building and running the program.
-play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libinih-dev
+play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libsimpleini-dev
       libsdl2-dev)
-# Developing it: tests, window tests, the browser build, benchmarks.
+# Developing it: tests, window tests, the browser build, benchmarks, the fuzz targets, videos.
 develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
-         emscripten chromium nodejs python3 curl)
+         emscripten chromium nodejs python3 curl clang libclang-rt-14-dev
+         libavformat-dev libavcodec-dev libavutil-dev ffmpeg)
 # Packaging it: the manual page, the Debian package and its checks.
 package=(help2man dpkg-dev file lintian desktop-file-utils appstream)
 case "${1:-}" in

@@ -310,6 +310,51 @@ const std::vector<Case>& cases() {
        },
        Who::self, replaced_outputs},
 
+      // The settings file named with --config, when it is no settings file: refused in one line
+      // saying why, status 2, before anything runs. At the default path the same is one warning
+      // and the game plays.
+      {"--config a named pipe", play({"--dir", "{dos}", "--config", "{base}/fifo"}), 2,
+       "/fifo: a named pipe, not a regular file", Screen::none,
+       [](Sandbox& s) { mkfifo((s.base / "fifo").c_str(), 0644); }},
+      {"--config a directory", play({"--dir", "{dos}", "--config", "{base}"}), 2, "a directory, not a file",
+       Screen::none},
+      {"--config /dev/zero", play({"--dir", "{dos}", "--config", "/dev/zero"}), 2,
+       "--config /dev/zero: a device, not a regular file", Screen::none},
+      {"--config a sparse file of 1 GB", play({"--dir", "{dos}", "--config", "{base}/big.conf"}), 2,
+       "larger than 256 KB", Screen::none,
+       [](Sandbox& s) {
+         write_file(s.base / "big.conf", "[window]\n");
+         fs::resize_file(s.base / "big.conf", uintmax_t{1} << 30);
+       }},
+      {"--config a link to itself", play({"--dir", "{dos}", "--config", "{base}/loop.conf"}), 2,
+       "loop.conf: Too many levels of symbolic links", Screen::none,
+       [](Sandbox& s) { fs::create_symlink(s.base / "loop.conf", s.base / "loop.conf"); }},
+      {"--config of VORMIX.EXE", play({"--dir", "{dos}", "--config", "{dos}/VORMIX.EXE"}), 2, "not a text file",
+       Screen::none},
+      {"--print-config of a named pipe", headless({"--print-config", "--config", "{base}/fifo"}), 2,
+       "a named pipe, not a regular file", Screen::none,
+       [](Sandbox& s) { mkfifo((s.base / "fifo").c_str(), 0644); }},
+      {"settings file a named pipe", play(), 0, "vormix.conf: a named pipe, not a regular file; using the defaults",
+       Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directories(s.home / ".config" / "vormix-man");
+         mkfifo((s.home / ".config" / "vormix-man" / "vormix.conf").c_str(), 0644);
+         s.scored = s.dos / "VORMIX.EXE";
+       }},
+      {"settings file a directory", play(), 0, "vormix.conf: a directory, not a file; using the defaults",
+       Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directories(s.home / ".config" / "vormix-man" / "vormix.conf");
+         s.scored = s.dos / "VORMIX.EXE";
+       }},
+      {"settings file with escape sequences", play(), 0,
+       "vormix.conf:2: no setting \"\\x1b]0;owned\\x07\\x1b[2J\" in [window]; ignored", Screen::notice,
+       [](Sandbox& s) {
+         fs::create_directories(s.home / ".config" / "vormix-man");
+         write_file(s.home / ".config" / "vormix-man" / "vormix.conf", "[window]\n\x1b]0;owned\x07\x1b[2J = 1\n");
+         s.scored = s.dos / "VORMIX.EXE";
+       }},
+
       // The DOS directory.
       {"--dir missing", play({"--dir", "{base}/none"}), 2, "no such directory", Screen::none},
       {"--dir empty", play({"--dir", ""}), 2, "--dir: the DIR name is empty", Screen::none},

@@ -2,6 +2,7 @@
 // Mask and out-of-page count must end alike in every register state, not only the game's.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <random>
 
@@ -80,6 +81,61 @@ TEST(EgaRuns, CopyingRunsEndAsTheCyclesOneByOne) {
       ega_write(*c.single, segment, offset, ega_read(*c.single, source, offset));
     }
     copy.finish();
+    expect_same(*c.runs, *c.single, trial);
+  }
+}
+
+// Sprites painted whole against their cycles one by one: random sprites, shifts, row counts and
+// registers, at offsets near and past a page's end and on segments off a page's start, so that
+// both the fast path and the plain rule are taken.
+TEST(EgaBlocks, SpritesPaintedWholeEndAsTheirCyclesOneByOne) {
+  std::mt19937 rng(3);
+  int fast = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    Pair c = random_cards(rng);
+    const uint16_t segment = rng() % 8 == 0 ? static_cast<uint16_t>(VIDEO_SEGMENT + rng() % 0x800) : random_segment(rng);
+    const uint16_t offset = random_offset(rng);
+    const int count = 1 + static_cast<int>(rng() % 16);
+    const int shift = static_cast<int>(rng() % 8);
+    std::array<uint8_t, 32> rows{};
+    for (uint8_t& b : rows) b = rng() % 4 == 0 ? 0 : static_cast<uint8_t>(rng());
+    const bool plain = (c.runs->graphics_mode & 3) == 0 && c.runs->enable_set_reset == 0x0F &&
+                       (c.runs->data_rotate & 0x18) == 0;
+    fast += plain && offset + 40 * (count - 1) + 3 < PAGE_BYTES && (segment - VIDEO_SEGMENT) % 0x200 == 0;
+
+    ega_paint_sprite(*c.runs, segment, offset, rows.data(), count, shift);
+    for (int r = 0; r < count; ++r) {
+      const uint32_t bits = (uint32_t{rows[2 * r]} << 16 | uint32_t{rows[2 * r + 1]} << 8) >> shift;
+      const auto at = static_cast<uint16_t>(offset + 40 * r);
+      const auto cycle = [&](uint16_t where, uint32_t mask) {
+        ega_out_gc(*c.single, static_cast<uint16_t>(GC_BIT_MASK | (mask & 0xFF) << 8));
+        ega_read_write(*c.single, segment, where, 0);
+      };
+      if (shift != 0) cycle(static_cast<uint16_t>(at + 2), bits);
+      cycle(at, bits >> 16);
+      cycle(static_cast<uint16_t>(at + 1), bits >> 8);
+    }
+    expect_same(*c.runs, *c.single, trial);
+  }
+  EXPECT_GT(fast, 400);  // the fast path was taken often enough to count
+}
+
+TEST(EgaBlocks, BlocksCopiedWholeEndAsTheirCyclesOneByOne) {
+  std::mt19937 rng(4);
+  for (int trial = 0; trial < 2000; ++trial) {
+    Pair c = random_cards(rng);
+    if (rng() % 2 == 0) c.runs->graphics_mode = c.single->graphics_mode = 1;  // the erase's write mode
+    const uint16_t source = rng() % 8 == 0 ? static_cast<uint16_t>(VIDEO_SEGMENT + rng() % 0x800) : random_segment(rng);
+    const uint16_t segment = random_segment(rng);
+    const uint16_t offset = random_offset(rng);
+    const int count = 1 + static_cast<int>(rng() % 16);
+    const int width = 1 + static_cast<int>(rng() % 3);
+    ega_copy_block(*c.runs, source, segment, offset, count, width);
+    for (int r = 0; r < count; ++r)
+      for (int k = 0; k < width; ++k) {
+        const auto at = static_cast<uint16_t>(offset + 40 * r + k);
+        ega_write(*c.single, segment, at, ega_read(*c.single, source, at));
+      }
     expect_same(*c.runs, *c.single, trial);
   }
 }

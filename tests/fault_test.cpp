@@ -5,6 +5,7 @@
 // it to a file outside.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 #include "common/dos_drive.h"
 #include "common/dos_open.h"
 #include "common/dos_open_posix.h"
+#include "common/os.h"
+#include "common/settings_file.h"
 #include "shell/high_score.h"
 #include "test_support.h"
 
@@ -237,6 +240,69 @@ TEST_F(FaultTest, KillingAFirstRunLeavesNoFileOrAWholeOne) {
     EXPECT_NE(next.out.find(NOTICE), std::string::npos);
     EXPECT_EQ(contents(file), whole);
   }
+}
+
+// The settings write-back killed at any moment, even with its new file complete and not yet in
+// the old one's place, leaves the old file whole or the new one. Nothing is left beside it but,
+// when the kill falls between naming the new file and renaming it, that file, which the next
+// write-back removes.
+TEST_F(FaultTest, KillingASettingsWriteBackLeavesOneWholeFileAndNothingElse) {
+  const fs::path conf = dir / "config" / "vormix.conf";
+  fs::create_directories(conf.parent_path());
+  const std::string comment = "# " + std::string(200 * 1024, '-') + "\n";
+  const std::string old_text = comment + "[window]\nvolume = 10\n";
+  const auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(conf.parent_path()))
+      if (e.path() != conf) names.push_back(e.path().filename().string());
+    return names;
+  };
+  const auto only_the_file = [&] { return fs::exists(conf) && beside().empty(); };
+
+  write_file(conf, old_text);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::string error;
+    frontend::os_replace_file(conf.string(), std::string(8 << 20, '#'), [] { return raise(SIGKILL) == 0; }, error);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(contents(conf), old_text);
+  EXPECT_TRUE(only_the_file()) << "killed with its new file complete";
+
+  // Write-backs in a loop, killed at random moments.
+  const std::string texts[2] = {comment + "[window]\nvolume = 20\n", comment + "[window]\nvolume = 30\n"};
+  int whole = 0, named = 0;
+  for (int run = 0; run < 30; ++run) {
+    write_file(conf, old_text);
+    const pid_t loop = fork();
+    if (loop == 0) {
+      for (int n = 0;; ++n) {
+        std::string message;
+        frontend::write_window_settings(conf.string(), {{"volume", n % 2 ? "30" : "20"}}, message);
+      }
+    }
+    sleep_some(std::chrono::milliseconds(30));
+    kill(loop, SIGKILL);
+    waitpid(loop, &status, 0);
+    const std::string after = contents(conf);
+    EXPECT_TRUE(after == old_text || after == texts[0] || after == texts[1]) << "run " << run;
+    whole += after == old_text || after == texts[0] || after == texts[1];
+    const std::vector<std::string> left = beside();
+    EXPECT_LE(left.size(), 1u) << "run " << run;
+    for (const std::string& name : left) {
+      EXPECT_EQ(name.rfind("vormix.conf.new-" + std::to_string(loop) + "-", 0), 0u) << name;
+      EXPECT_TRUE(contents(conf.parent_path() / name) == texts[0] || contents(conf.parent_path() / name) == texts[1]);
+    }
+    named += !left.empty();
+    std::string message;
+    ASSERT_EQ(frontend::write_window_settings(conf.string(), {{"volume", "20"}}, message), frontend::WriteBack::written)
+        << message;
+    EXPECT_TRUE(only_the_file()) << "the next write-back leaves nothing beside it";
+  }
+  std::printf("30 kills of the settings write-back: %d left one whole file, %d a named new file\n", whole, named);
 }
 
 // A playback keeps its DOS directory in memory: killed at any moment, it leaves nothing in the

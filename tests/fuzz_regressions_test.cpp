@@ -43,6 +43,8 @@ TEST(FuzzRegressions, OptionsInputs) { EXPECT_GT(replay_kept_inputs("options", v
 
 TEST(FuzzRegressions, ReplayInputs) { EXPECT_GT(replay_kept_inputs("replay", vormix::fuzz::check_replay), 0u); }
 
+TEST(FuzzRegressions, SettingsInputs) { EXPECT_GT(replay_kept_inputs("settings", vormix::fuzz::check_settings), 0u); }
+
 TEST(FuzzRegressions, HighScoreInputsAgreeBetweenHostAndMemoryFiles) {
   const vormix::testing::ScratchDir scratch("fuzz-regressions");
   vormix::fuzz::HighScoreCheck check(scratch.path);

@@ -9,9 +9,7 @@
 namespace vormix::frontend {
 namespace {
 
-#if !defined(VORMIX_HAVE_SETTINGS_FILE)
-constexpr const char* CONFIG_HELP = "read the settings from FILE: not in this build, which reads no settings file";
-#elif defined(_WIN32)
+#if defined(_WIN32)
 constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the settings file "
                                     "(%APPDATA%\\vormix-man\\vormix.conf), and write changes back to it";
 #else
@@ -29,6 +27,15 @@ constexpr const char* VERSION_TEXT =
 CLI::Validator unlisted(CLI::Validator check) {
   check.description("");
   return check;
+}
+
+// The video files a headless run writes, by their names' endings (headless/video_writer.h).
+bool video_name_known(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string kind = path.substr(dot);
+  for (char& c : kind) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return kind == ".mkv" || kind == ".webm" || kind == ".mp4";
 }
 
 }  // namespace
@@ -84,6 +91,14 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->type_name("FILE");
   app.add_flag("--stats", options.stats, "at the end print display periods per second on stderr (in the window "
                                          "also the sound's delay from a speaker change to the device)");
+  app.add_option("--video", options.video, "headless: write the run as a video at 60 frames a second with its sound: "
+                                           "FILE.mkv (H.264, FLAC), .webm (VP9, Opus) or .mp4 (H.264, AAC), the picture lossless")
+      ->type_name("FILE");
+  std::string sound = "clean";
+  app.add_option("--sound", sound, "clean: the square wave as the speaker was driven; speaker: as a PC's own small "
+                                   "speaker in its case sounded it")
+      ->type_name("clean|speaker")
+      ->check(unlisted(CLI::IsMember({"clean", "speaker"})));
   std::string aspect = "4:3";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
@@ -125,7 +140,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   }
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
-                           "--record", "--play", "--scale", "--aspect", "--volume", "--config"})
+                           "--record", "--play", "--video", "--scale", "--aspect", "--volume", "--config"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
@@ -134,7 +149,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   for (const CLI::Option* option : app.get_options())
     if (option->count() > 0) options.given.push_back(option->get_name());
   // An empty file or directory name would silently mean none, or the current directory.
-  for (const char* name : {"--dir", "--screenshot", "--dump-state", "--record", "--play", "--config"})
+  for (const char* name : {"--dir", "--screenshot", "--dump-state", "--record", "--play", "--video", "--config"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.empty()) {
         message = std::string(name) + ": the " + app.get_option(name)->get_type_name() + " name is empty";
@@ -151,11 +166,20 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
 #endif
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
+  options.speaker_sound = sound == "speaker";
   options.pause_on_focus_loss = !keep_running;
   if (seed >= 0) options.seed = static_cast<uint16_t>(seed);
   if (frames >= 0) options.frames = static_cast<uint64_t>(frames);
   if (!app.get_option("--keys")->empty() && !parse_key_script(keys, options.keys, message))
     return ParseOutcome::usage_error;
+  if (!options.video.empty() && !options.headless) {
+    message = "--video: videos are written by headless runs; add --headless";
+    return ParseOutcome::usage_error;
+  }
+  if (!options.video.empty() && !video_name_known(options.video)) {
+    message = "--video: " + options.video + " names no video kind this program writes (.mkv, .webm, .mp4)";
+    return ParseOutcome::usage_error;
+  }
   if (!options.play.empty())
     for (const char* name : {"--seed", "--keys", "--frames", "--start", "--dir", "args"})
       if (!app.get_option(name)->empty()) {

@@ -30,6 +30,8 @@ struct Options {
   std::string record;  // write a replay of the run here
   std::string play;    // replay this recording instead of seed, keys, end and arguments
   bool stats = false;  // headless: print the throughput at the end
+  std::string video;   // headless: write the run as a video file
+  bool speaker_sound = false;  // --sound speaker: the synth through the filter of a PC's own speaker
   // The desktop window.
   int scale = 0;  // window size in multiples of the picture; 0: as large as fits the display
   bool fullscreen = false;

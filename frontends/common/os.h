@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,15 @@ std::string os_data_directory();
 std::string os_settings_path();
 
 // Puts `bytes` in place of the file `path` (or as a new one) in one step: written and flushed to
-// a new file beside it first, which then takes the old one's name and permissions, so the file is
-// never seen half written. false with the reason in `error`.
-bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error);
+// a new file beside it first (unnamed until it is complete, where the system allows), with the
+// old one's permissions and owner, which then takes the old one's name; so the file is never
+// seen half written, and a killed run leaves nothing behind (killed in the instant between
+// naming the new file and renaming it, it leaves PATH.new-PID-N, which the next call removes).
+// `unchanged` is asked once the new file is complete, just before it takes the old one's place:
+// false leaves the old file as it is.
+enum class Replaced { yes, changed_meanwhile, failed };
+Replaced os_replace_file(const std::string& path, const std::string& bytes, const std::function<bool()>& unchanged,
+                         std::string& error);
 
 // Whether the directory can be listed and entered; `why` names the failure.
 bool os_directory_readable(const std::string& dir, std::string& why);

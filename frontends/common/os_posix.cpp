@@ -73,29 +73,98 @@ std::string os_settings_path() {
   return "";
 }
 
-bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error) {
-  namespace fs = std::filesystem;
-  const fs::path target = path;
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write in " + dir.string() + " (" + std::strerror(errno) + ")";
-    return false;
+namespace {
+
+// A name beside `path` that nothing has yet, for the new file until it takes the old one's place.
+bool link_beside(int fd, const std::string& path, std::string& temp) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned n = 0; n < 100; ++n) {
+    temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
   }
-  // The old file's permissions, or those a new file gets under the umask.
+  return false;
+}
+
+// What an earlier call killed between naming its new file and renaming it left beside `path`
+// (PATH.new-PID-...): removed once the process that made it is gone.
+void remove_leftovers(const std::string& dir, const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string stem = fs::path(path).filename().string() + ".new-";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(stem, 0) != 0) continue;
+    const size_t digits = name.find_first_not_of("0123456789", stem.size());
+    if (digits == stem.size() || digits == std::string::npos || name[digits] != '-' || digits - stem.size() > 9) continue;
+    const pid_t maker = static_cast<pid_t>(std::stol(name.substr(stem.size(), digits - stem.size())));
+    if (maker == ::getpid() || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    std::error_code status_ec;
+    if (fs::symlink_status(it->path(), status_ec).type() == fs::file_type::regular) fs::remove(it->path(), status_ec);
+  }
+}
+
+// A new file in `dir` with no name yet (`temp` left empty); where the system or the file system
+// has no such files, one with a fresh name, in `temp`.
+int new_file_in(const std::string& dir, const std::string& path, mode_t mode, std::string& temp) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#else
+  (void)dir;
+  (void)mode;
+#endif
+  temp = path + ".new-" + std::to_string(::getpid()) + "-XXXXXX";
+  return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+}  // namespace
+
+Replaced os_replace_file(const std::string& path, const std::string& bytes, const std::function<bool()>& unchanged,
+                         std::string& error) {
+  const std::filesystem::path target = path;
+  const std::string dir = target.parent_path().empty() ? "." : target.parent_path().string();
+  // The old file's permissions and owner, or those a new file gets under the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  struct stat old{};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-  const bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + " (" + std::strerror(ok ? errno : saved) + ")";
-    ::unlink(temp.c_str());
-    return false;
+  struct stat old {};
+  const bool existed = ::stat(path.c_str(), &old) == 0;
+  const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~mask);
+  remove_leftovers(dir, path);
+  std::string temp;
+  const int fd = new_file_in(dir, path, mode, temp);
+  if (fd < 0) {
+    error = "cannot write in " + dir + " (" + std::strerror(errno) + ")";
+    return Replaced::failed;
   }
-  return true;
+  const auto fail = [&](const std::string& what) {
+    error = what + " (" + std::strerror(errno) + ")";
+    ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return Replaced::failed;
+  };
+  struct stat made {};
+  if (!write_all(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fstat(fd, &made) != 0) return fail("cannot write " + path);
+  if (existed && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    return fail("cannot give the new " + path + " the old one's owner");
+  if (::fsync(fd) != 0) return fail("cannot write " + path);
+  if (!unchanged()) {
+    ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return Replaced::changed_meanwhile;
+  }
+  if (temp.empty() && !link_beside(fd, path, temp)) {
+    temp.clear();
+    return fail("cannot write in " + dir);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot write " + path);
+  ::close(fd);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return Replaced::yes;
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

@@ -155,20 +155,25 @@ std::string os_settings_path() {
   return folder.empty() ? "" : folder + "\\vormix-man\\vormix.conf";
 }
 
-bool os_replace_file(const std::string& path, const std::string& bytes, std::string& error) {
+Replaced os_replace_file(const std::string& path, const std::string& bytes, const std::function<bool()>& unchanged,
+                         std::string& error) {
   const std::wstring target = wide(path);
   const std::wstring temp = target + L".new";
   DeleteFileW(temp.c_str());
   const HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     error = "cannot write " + path + ".new (" + system_message(GetLastError()) + ")";
-    return false;
+    return Replaced::failed;
   }
   DWORD written = 0;
   bool ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size() &&
             FlushFileBuffers(out);
   DWORD why = ok ? 0 : GetLastError();
   CloseHandle(out);
+  if (ok && !unchanged()) {
+    DeleteFileW(temp.c_str());
+    return Replaced::changed_meanwhile;
+  }
   if (ok && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = false;
     why = GetLastError();
@@ -176,8 +181,9 @@ bool os_replace_file(const std::string& path, const std::string& bytes, std::str
   if (!ok) {
     DeleteFileW(temp.c_str());
     error = "cannot write " + path + " (" + system_message(why) + ")";
+    return Replaced::failed;
   }
-  return ok;
+  return Replaced::yes;
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

@@ -1,58 +1,82 @@
 #include "common/settings_file.h"
 
-#include <ini.h>
+// Debian's SimpleIni keeps its implementation behind SI_IMPLEMENTATION: this is the one file
+// that has it. Only the narrow-character parser is used; Windows converts with its own calls.
+#define SI_IMPLEMENTATION
+#ifdef _WIN32
+#define SI_CONVERT_WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#else
+#define SI_NO_CONVERSION
+#endif
+#include <SimpleIni.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <string_view>
 
 #include "common/os.h"
+#include "common/printable.h"
+#include "common/user_file.h"
 
 namespace vormix::frontend {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Hands inih the file one line at a time and counts them, so that every setting knows its line.
-struct LineReader {
-  const std::string& text;
-  size_t pos = 0;
-  int line = 0;
-  std::vector<int> too_long;
+// What one line of the file is.
+struct LineMeaning {
+  enum Kind { nothing, heading, setting, bad } kind = nothing;
+  std::string name, value;
 };
 
-char* read_line(char* out, int size, void* stream) {
-  LineReader& r = *static_cast<LineReader*>(stream);
-  if (r.pos >= r.text.size()) return nullptr;
-  size_t end = r.text.find('\n', r.pos);
-  if (end == std::string::npos) end = r.text.size();
-  std::string_view line(r.text.data() + r.pos, end - r.pos);
-  r.pos = end + 1;
-  ++r.line;
-  // inih would take the rest of a long line for a line of its own: it is dropped whole instead.
-  if (line.size() + 2 > static_cast<size_t>(size)) {
-    r.too_long.push_back(r.line);
-    line = {};
-  }
-  std::memcpy(out, line.data(), line.size());
-  out[line.size()] = '\n';
-  out[line.size() + 1] = '\0';
-  return out;
+bool blank_or_comment(std::string_view line) {
+  const size_t at = line.find_first_not_of(" \t\r\n");
+  return at == std::string_view::npos || line[at] == ';' || line[at] == '#';
 }
 
-struct Collector {
-  LineReader& reader;
-  SettingsFile& file;
-};
+// A " ; comment" after a value is not part of it.
+std::string without_comment(std::string value) {
+  for (size_t i = 1; i < value.size(); ++i)
+    if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+      const size_t end = value.find_last_not_of(" \t", i - 1);
+      return end == std::string::npos ? "" : value.substr(0, end + 1);
+    }
+  return value;
+}
 
-int take_setting(void* user, const char* section, const char* key, const char* value) {
-  Collector& c = *static_cast<Collector*>(user);
-  c.file.lines.push_back({section, key, value, c.reader.line});
-  return 1;
+// Each line goes through the INI parser on its own, so that every setting knows its line and a
+// line the parser skips is told apart from a comment.
+LineMeaning meaning_of(CSimpleIniCaseA& ini, std::string_view line) {
+  ini.Reset();
+  LineMeaning m;
+  if (ini.LoadData(line.data(), line.size()) < 0) {
+    m.kind = LineMeaning::bad;
+    return m;
+  }
+  CSimpleIniCaseA::TNamesDepend sections;
+  ini.GetAllSections(sections);
+  for (const auto& section : sections) {
+    CSimpleIniCaseA::TNamesDepend keys;
+    ini.GetAllKeys(section.pItem, keys);
+    if (keys.empty()) {
+      m.kind = LineMeaning::heading;
+      m.name = section.pItem;
+      return m;
+    }
+    const char* value = ini.GetValue(section.pItem, keys.front().pItem);
+    m.kind = LineMeaning::setting;
+    m.name = keys.front().pItem;
+    m.value = without_comment(value != nullptr ? value : "");
+    return m;
+  }
+  if (!blank_or_comment(line)) m.kind = LineMeaning::bad;
+  return m;
 }
 
 std::string lower(std::string s) {
@@ -88,14 +112,16 @@ std::string expand_home(const std::string& path) {
   return path;
 }
 
+std::string at_line(const std::string& path, int line) { return printable(path) + ":" + std::to_string(line) + ": "; }
+
 struct Loader {
   const SettingsFile& file;
   Options& options;
   std::vector<std::string>& problems;
 
   void bad(const SettingLine& s, const std::string& what, const std::string& used) {
-    problems.push_back(file.path + ":" + std::to_string(s.line) + ": " + s.key + ": \"" + s.value + "\" is not " +
-                       what + "; using " + used);
+    problems.push_back(at_line(file.path, s.line) + printable(s.key) + ": \"" + printable(s.value) + "\" is not " +
+                       what + "; using " + printable(used));
   }
   void flag(const SettingLine& s, const char* option, bool& target) {
     if (given(options, option)) return;
@@ -121,6 +147,10 @@ struct Loader {
       else bad(s, "a whole number from 0 to 100", std::to_string(options.volume));
     } else if (s.key == "mute") {
       flag(s, "--mute", options.mute);
+    } else if (s.key == "sound") {
+      if (given(options, "--sound")) return;
+      if (s.value == "clean" || s.value == "speaker") options.speaker_sound = s.value == "speaker";
+      else bad(s, "clean or speaker", options.speaker_sound ? "speaker" : "clean");
     } else if (s.key == "pause_on_focus_loss") {
       flag(s, "--no-pause-on-focus-loss", options.pause_on_focus_loss);
     } else {
@@ -137,50 +167,87 @@ struct Loader {
     else bad(s, "a directory", "the user data directory");
   }
   void unknown(const SettingLine& s) {
-    problems.push_back(file.path + ":" + std::to_string(s.line) + ": no setting \"" + s.key + "\" in [" + s.section +
-                       "]; ignored");
+    problems.push_back(at_line(file.path, s.line) + "no setting \"" + printable(s.key) + "\" in [" +
+                       printable(s.section) + "]; ignored");
   }
 };
 
 }  // namespace
 
-SettingsFile read_settings_file(const std::string& path, std::vector<std::string>& problems) {
+std::vector<TextLine> text_lines(std::string_view text) {
+  std::vector<TextLine> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back({text.substr(start), {}});
+      break;
+    }
+    const size_t length = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    lines.push_back({text.substr(start, end - start), text.substr(end, length)});
+    start = end + length;
+  }
+  return lines;
+}
+
+SettingsFile parse_settings(const std::string& path, const std::string& text, std::vector<std::string>& problems) {
   SettingsFile file;
   file.path = path;
-  std::ifstream in(host_path(path), std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (fs::exists(host_path(path), ec)) problems.push_back(path + ": cannot be read; using the defaults");
-    return file;
+  CSimpleIniCaseA ini(true, true, false);
+  std::string section;
+  int number = 0;
+  for (const TextLine& line : text_lines(text)) {
+    ++number;
+    const LineMeaning m = meaning_of(ini, line.body);
+    if (m.kind == LineMeaning::heading) {
+      section = m.name;
+      file.headings.push_back({section, number});
+    } else if (m.kind == LineMeaning::setting) {
+      file.lines.push_back({section, m.name, m.value, number});
+    } else if (m.kind == LineMeaning::bad) {
+      if (file.bad_lines++ == 0) file.first_bad_line = number;
+    }
   }
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (text.find('\0') != std::string::npos) {
-    problems.push_back(path + ": not a text file; using the defaults");
-    return file;
+  if (file.bad_lines > 0) {
+    std::string message = at_line(path, file.first_bad_line) + "not a setting (key = value) nor a [section]; ignored";
+    if (file.bad_lines > 1) message += " (and " + std::to_string(file.bad_lines - 1) + " more such lines)";
+    problems.push_back(message);
   }
-  LineReader reader{text, 0, 0, {}};
-  Collector collector{reader, file};
-  const int first_error = ini_parse_stream(read_line, &reader, take_setting, &collector);
-  std::optional<int> error_line;
-  if (first_error > 0) error_line = first_error;
-  for (int line : reader.too_long)
-    if (!error_line || line < *error_line) error_line = line;
-  if (error_line)
-    problems.push_back(path + ":" + std::to_string(*error_line) +
-                       ": not a setting (key = value) nor a [section]; ignored");
   return file;
 }
 
-void load_settings(Options& options, std::vector<std::string>& problems) {
-  const std::string path = given(options, "--config") ? options.config : default_settings_path();
-  options.settings_path = path;
-  if (path.empty()) return;
-  std::error_code ec;
-  if (given(options, "--config") && !fs::exists(host_path(path), ec)) {
-    problems.push_back("--config " + path + ": no such file; using the defaults");
-    return;
+bool read_settings_file(const std::string& path, SettingsFile& file, std::vector<std::string>& problems,
+                        std::string& refusal) {
+  file = SettingsFile{};
+  file.path = path;
+  std::string text, why;
+  switch (read_user_file(path, SETTINGS_FILE_LIMIT, text, why)) {
+    case UserFileRead::missing: return true;
+    case UserFileRead::refused: refusal = printable(path) + ": " + why; return false;
+    case UserFileRead::ok: break;
   }
-  const SettingsFile file = read_settings_file(path, problems);
+  if (text.find('\0') != std::string::npos) {
+    refusal = printable(path) + ": not a text file";
+    return false;
+  }
+  file = parse_settings(path, text, problems);
+  file.exists = true;
+  return true;
+}
+
+bool load_settings(Options& options, std::vector<std::string>& problems) {
+  const bool named = given(options, "--config");
+  const std::string path = named ? options.config : default_settings_path();
+  options.settings_path = path;
+  if (path.empty()) return true;
+  SettingsFile file;
+  std::string refusal;
+  if (!read_settings_file(path, file, problems, refusal)) {
+    problems.push_back(named ? "--config " + refusal : refusal + "; using the defaults");
+    return !named;
+  }
+  if (named && !file.exists)
+    problems.push_back("--config " + printable(path) + ": no such file; using the defaults");
   Loader loader{file, options, problems};
   for (const SettingLine& s : file.lines) {
     if (s.section == "window") loader.window(s);
@@ -188,9 +255,10 @@ void load_settings(Options& options, std::vector<std::string>& problems) {
     else if (s.section == "keys") options.key_settings.push_back({s.key, s.value, s.line});
     else if (s.section == "pad") options.pad_settings.push_back({s.key, s.value, s.line});
     else
-      problems.push_back(path + ":" + std::to_string(s.line) + ": " + s.key + ": no section [" + s.section +
+      problems.push_back(at_line(path, s.line) + printable(s.key) + ": no section [" + printable(s.section) +
                          "] (there are [window], [game], [keys] and [pad]); ignored");
   }
+  return true;
 }
 
 std::string settings_text(const Options& o) {
@@ -202,6 +270,7 @@ std::string settings_text(const Options& o) {
   t += std::string("aspect = ") + (o.square_pixels ? "square" : "4:3") + "\n";
   t += "volume = " + std::to_string(o.volume) + "\n";
   t += std::string("mute = ") + yes_no(o.mute) + "\n";
+  t += std::string("sound = ") + (o.speaker_sound ? "speaker" : "clean") + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
   t += "\n[game]\n";
   t += o.dir ? "dir = " + *o.dir + "\n" : "dir =\n";

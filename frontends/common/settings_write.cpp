@@ -1,67 +1,57 @@
-// Writing changed settings back into the player's file, his comments and order kept.
+// Writing changed settings back into the player's file, his comments, order and line endings
+// kept.
 #include <filesystem>
-#include <fstream>
+#include <map>
 
 #include "common/os.h"
+#include "common/printable.h"
 #include "common/settings_file.h"
+#include "common/user_file.h"
 
 namespace vormix::frontend {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+constexpr const char* NEW_FILE_HEADING =
+    "# VORMIX MAN settings (see the README's \"Settings file\"; vormix --print-config shows them all)\n";
 
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
+bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The line with its value replaced; the key as written and a trailing " ; comment" stay.
-std::string with_value(const std::string& line, const std::string& value) {
-  const size_t separator = line.find_first_of("=:");
-  if (separator == std::string::npos) return line;
-  std::string out = line.substr(0, separator + 1) + " " + value;
+std::string with_value(std::string_view line, const std::string& value) {
+  const size_t separator = line.find('=');
+  if (separator == std::string_view::npos) return std::string(line);
+  std::string out = std::string(line.substr(0, separator + 1)) + " " + value;
   for (size_t i = separator + 1; i + 1 < line.size(); ++i)
     if ((line[i] == ' ' || line[i] == '\t') && line[i + 1] == ';') {
       size_t from = i;
       while (from > separator + 1 && (line[from - 1] == ' ' || line[from - 1] == '\t')) --from;
-      return out + line.substr(from);
+      return out + std::string(line.substr(from));
     }
   return out;
 }
 
-// The file to write: the path itself, or the regular file a symbolic link there leads to (a
-// player may keep his settings elsewhere and link them in). Anything else is refused.
-bool target_of(const std::string& path, fs::path& target, std::string& error) {
+// The file to write: the path itself, or the file a symbolic link there leads to (a player may
+// keep his settings elsewhere and link them in).
+bool target_of(const std::string& path, fs::path& target, std::string& message) {
   std::error_code ec;
   const fs::file_status link = fs::symlink_status(host_path(path), ec);
-  if (!fs::exists(link)) {
+  if (link.type() == fs::file_type::not_found) {
     target = host_path(path);
     return true;
   }
-  if (fs::is_symlink(link)) {
-    target = fs::canonical(host_path(path), ec);
-    if (ec) {
-      error = path + " is a symbolic link to nothing";
-      return false;
-    }
-  } else {
-    target = host_path(path);
+  if (ec) {
+    message = printable(path) + ": " + ec.message();
+    return false;
   }
-  if (!fs::is_regular_file(target, ec)) {
-    error = utf8_path(target) + " is not a regular file";
+  if (!fs::is_symlink(link)) {
+    target = host_path(path);
+    return true;
+  }
+  target = fs::canonical(host_path(path), ec);
+  if (ec) {
+    message = printable(path) + ": a symbolic link that leads to no file (" + ec.message() + ")";
     return false;
   }
   return true;
@@ -69,57 +59,112 @@ bool target_of(const std::string& path, fs::path& target, std::string& error) {
 
 }  // namespace
 
-bool write_window_settings(const std::string& path, const std::vector<std::pair<std::string, std::string>>& changes,
-                           std::string& error) {
-  fs::path target;
-  if (!target_of(path, target, error)) return false;
-  std::error_code ec;
-  const bool existed = fs::exists(target, ec);
+std::string merged_window_settings(const std::string& text, const SettingChanges& changes) {
   std::vector<std::string> problems;
-  const SettingsFile file = read_settings_file(utf8_path(target), problems);
-  std::string text;
-  if (existed) {
-    std::ifstream in(target, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) {
-      error = "cannot read " + utf8_path(target);
-      return false;
+  const SettingsFile file = parse_settings("", text, problems);
+  const std::vector<TextLine> lines = text_lines(text);
+  std::string_view newline = "\n";
+  for (const TextLine& l : lines)
+    if (!l.ending.empty()) {
+      newline = l.ending;
+      break;
     }
-  } else {
-    text = "# VORMIX MAN settings (see the README's \"Settings file\"; vormix --print-config shows them all)\n";
-  }
-  std::vector<std::string> lines = split_lines(text);
 
   // Each key's last line in [window] gets the new value; keys not there follow the section's
   // last setting, or its heading, or a new section at the end.
+  std::map<int, std::string> replaced;
   std::vector<std::string> added;
-  int last_in_section = 0;
+  int after = 0;
+  for (const SectionLine& h : file.headings)
+    if (h.name == "window") after = h.line;
   for (const SettingLine& s : file.lines)
-    if (s.section == "window") last_in_section = s.line;
+    if (s.section == "window") after = s.line;
   for (const auto& [key, value] : changes) {
     int at = 0;
     for (const SettingLine& s : file.lines)
       if (s.section == "window" && s.key == key) at = s.line;
-    if (at > 0 && at <= static_cast<int>(lines.size())) lines[static_cast<size_t>(at - 1)] = with_value(lines[static_cast<size_t>(at - 1)], value);
+    if (at > 0) replaced[at] = with_value(lines[static_cast<size_t>(at - 1)].body, value);
     else added.push_back(key + " = " + value);
   }
-  if (!added.empty()) {
-    if (last_in_section == 0)
-      for (size_t i = 0; i < lines.size(); ++i)
-        if (trimmed(lines[i]) == "[window]") last_in_section = static_cast<int>(i + 1);
-    if (last_in_section == 0) {
-      if (!lines.empty() && !trimmed(lines.back()).empty()) lines.emplace_back();
-      lines.emplace_back("[window]");
-      last_in_section = static_cast<int>(lines.size());
-    }
-    lines.insert(lines.begin() + last_in_section, added.begin(), added.end());
-  }
   std::string out;
-  for (const std::string& line : lines) out += line + "\n";
+  const auto add_lines = [&] {
+    for (const std::string& a : added) out.append(a).append(newline);
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i + 1);
+    const auto r = replaced.find(number);
+    out += r != replaced.end() ? std::string_view(r->second) : lines[i].body;
+    if (number == after && !added.empty()) {
+      out.append(lines[i].ending.empty() ? newline : lines[i].ending);
+      add_lines();
+    } else {
+      out.append(lines[i].ending);
+    }
+  }
+  if (after == 0 && !added.empty()) {
+    if (!lines.empty() && lines.back().ending.empty()) out.append(newline);
+    if (!lines.empty() && !blank(lines.back().body)) out.append(newline);
+    out.append("[window]").append(newline);
+    add_lines();
+  }
+  return out;
+}
 
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  fs::create_directories(dir, ec);
-  return os_replace_file(utf8_path(target), out, error);
+WriteBack write_window_settings(const std::string& path, const SettingChanges& changes, std::string& message,
+                                const std::function<void()>& meanwhile) {
+  fs::path target;
+  if (!target_of(path, target, message)) return WriteBack::refused;
+  const std::string where = utf8_path(target);
+  // Read, merged, written; and written only when the file still holds what was read (else read
+  // again), so that an edit made meanwhile is kept.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string text, why;
+    UserFileInfo info;
+    const UserFileRead read = read_user_file(where, SETTINGS_FILE_LIMIT, text, why, &info);
+    if (read == UserFileRead::refused) {
+      message = printable(where) + ": " + why;
+      return WriteBack::refused;
+    }
+    if (read == UserFileRead::ok) {
+      if (!info.owned) {
+        message = printable(where) + ": not the user's own file, so it is left as it is";
+        return WriteBack::refused;
+      }
+      if (!info.writable) {
+        message = printable(where) + " is read-only: the settings changed in the window are not written back";
+        return WriteBack::read_only;
+      }
+      std::vector<std::string> problems;
+      const SettingsFile file = parse_settings(where, text, problems);
+      if (text.find('\0') != std::string::npos || file.bad_lines > 0) {
+        message = printable(where) + ": not all settings (" +
+                  (file.bad_lines > 0 ? "line " + std::to_string(file.first_bad_line) + " is none" : "not text") +
+                  "), so it is left as it is";
+        return WriteBack::refused;
+      }
+    } else {
+      text = NEW_FILE_HEADING;
+      std::error_code ec;
+      if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    }
+    const std::string out = merged_window_settings(text, changes);
+    const auto unchanged = [&] {
+      if (meanwhile) meanwhile();
+      std::string now, w;
+      UserFileInfo now_info;
+      const UserFileRead again = read_user_file(where, SETTINGS_FILE_LIMIT, now, w, &now_info);
+      if (read == UserFileRead::missing) return again == UserFileRead::missing;
+      return again == UserFileRead::ok && now == text && now_info.device == info.device && now_info.inode == info.inode;
+    };
+    std::string error;
+    switch (os_replace_file(where, out, unchanged, error)) {
+      case Replaced::yes: return WriteBack::written;
+      case Replaced::failed: message = printable(error); return WriteBack::refused;
+      case Replaced::changed_meanwhile: break;
+    }
+  }
+  message = printable(where) + " kept changing while the settings were written, so it is left as it is";
+  return WriteBack::refused;
 }
 
 }  // namespace vormix::frontend

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "common/exit_status.h"
 #include "common/run.h"
 
 namespace vormix::frontend {
 
-void HeadlessHost::before_advance(platform::Machine& m, uint64_t) {
+void HeadlessHost::before_advance(platform::Machine& m, uint64_t target) {
+  if (video != nullptr) video_advance(*video, m, target);
   m.speaker.changes.clear();
   if (stop_requested() && !m.halted) {
     session.stopped = true;
@@ -30,8 +32,31 @@ int run_headless(const Options& options) {
   Run r;
   r.options = options;
   HeadlessHost host(r.session, r.options);
+  VideoWriterPtr video;
   RunHooks hooks = desktop_hooks();
-  hooks.open = [&](Run&, int&) -> platform::Host* { return &host; };
+  hooks.open = [&](Run& opened, int& status) -> platform::Host* {
+    if (!opened.options.video.empty()) {
+      std::string error;
+      const uint64_t total = !opened.options.play.empty() ? opened.replay.playback.replay.final_retrace
+                                                          : opened.options.frames.value_or(0);
+      video = video_open(opened.options.video, total, opened.options.speaker_sound, error);
+      if (video == nullptr) {
+        hooks.tell(error);
+        status = STATUS_USAGE;
+        return nullptr;
+      }
+      host.video = video.get();
+    }
+    return &host;
+  };
+  hooks.close = [&](Run& closed) {
+    std::string error;
+    if (video != nullptr && !video_close(*video, error)) {
+      hooks.tell(error);
+      closed.session.output_failed = true;
+    }
+    host.video = nullptr;
+  };
   hooks.ran = [](Run& done, double seconds) {
     if (done.options.stats) print_stats(done.session, seconds);
   };

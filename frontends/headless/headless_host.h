@@ -1,6 +1,7 @@
 // The host of a headless run: no window, no sound, no sleeping.
 #pragma once
 #include "common/session.h"
+#include "headless/video_writer.h"
 #include "platform/host.h"
 
 namespace vormix::frontend {
@@ -12,6 +13,7 @@ struct HeadlessHost final : platform::Host {
 
   Session& session;
   const Options& options;
+  VideoWriter* video = nullptr;  // --video: every display period goes into it
 };
 
 // A whole headless run; returns the exit status.

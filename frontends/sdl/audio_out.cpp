@@ -16,6 +16,11 @@ int64_t queued_samples(const AudioOut& a) {
 
 void submit(AudioOut& a, const float* samples, size_t count) {
   if (count == 0) return;
+  if (a.cone) {
+    a.shaped.assign(samples, samples + count);
+    cone_process(*a.cone, a.shaped.data(), count);
+    samples = a.shaped.data();
+  }
   a.pcm.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const float v = std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f;

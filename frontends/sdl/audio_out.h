@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/speaker_cone.h"
 #include "common/speaker_synth.h"
 #include "platform/speaker.h"
 #include "sdl/pacer.h"
@@ -39,8 +41,10 @@ struct LatencyStats {
 struct AudioOut {
   SDL_AudioDeviceID device = 0;
   SpeakerSynth synth;
+  std::optional<SpeakerCone> cone;  // the speaker sound: every sample through the cone's filter
   uint64_t queued_total = 0;  // samples handed to the device queue since it opened
   std::vector<float> mix;
+  std::vector<float> shaped;  // mix through the cone
   std::vector<int16_t> pcm;
   // Speaker changes still on their way out: the wall time they were due, the synth's sample
   // they start at and, once that is queued, its place in the device queue.

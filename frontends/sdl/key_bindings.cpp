@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL_stdinc.h>
 
+#include "common/printable.h"
 #include "sdl/key_names.h"
 
 namespace vormix::frontend {
@@ -108,14 +109,14 @@ std::string chord_name(const KeyChord& c) {
 
 KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string>& problems) {
   KeyBindings out;
-  const auto where = [&](const KeySetting& s) { return options.settings_path + ":" + std::to_string(s.line) + ": "; };
+  const auto where = [&](const KeySetting& s) { return printable(options.settings_path) + ":" + std::to_string(s.line) + ": "; };
   // The file's bindings first, in its order: a key it binds is taken from the default that had it.
   std::array<bool, ACTIONS.size()> from_file{};
   for (const KeySetting& s : options.key_settings) {
     size_t n = 0;
     while (n < ACTIONS.size() && s.action != ACTIONS[n].name) ++n;
     if (n == ACTIONS.size()) {
-      problems.push_back(where(s) + "no input \"" + s.action + "\" to bind in [keys]; ignored");
+      problems.push_back(where(s) + "no input \"" + printable(s.action) + "\" to bind in [keys]; ignored");
       continue;
     }
     if (from_file[n]) {  // said again further down: that line counts
@@ -126,7 +127,7 @@ KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string
       const auto chord = parse_chord(item);
       if (!chord) {
         const std::string nearest = nearest_key_name(item);
-        problems.push_back(where(s) + s.action + ": \"" + item + "\" names no key" +
+        problems.push_back(where(s) + printable(s.action) + ": \"" + printable(item) + "\" names no key" +
                            (nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)") +
                            "; that binding is ignored (vormix --list-keys lists the names)");
         continue;
@@ -134,7 +135,7 @@ KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string
       bool taken = false;
       for (const KeyBinding& b : out.bindings)
         if (same_key(b.chord, *chord)) {
-          problems.push_back(where(s) + s.action + ": " + chord_name(*chord) + " is bound to " +
+          problems.push_back(where(s) + printable(s.action) + ": " + chord_name(*chord) + " is bound to " +
                              ACTIONS[static_cast<size_t>(b.action)].name + " already; that binding is ignored");
           taken = true;
           break;

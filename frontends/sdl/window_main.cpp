@@ -72,20 +72,24 @@ struct QuietStderr {
 
 extern "C" void drop_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 
-#ifdef VORMIX_HAVE_SETTINGS_FILE
-// The settings the player changed in the window go back into the settings file.
-void write_back(const Options& options, const WindowHost& host, const Screen& screen) {
-  std::vector<std::pair<std::string, std::string>> changes;
+// The settings the player changed in the window go back into the settings file; false when they
+// could not be kept (a read-only file is the player's choice, and only said).
+bool write_back(const Options& options, const WindowHost& host, const Screen& screen) {
+  SettingChanges changes;
   const bool fullscreen = screen_fullscreen(screen);
   if (fullscreen != options.fullscreen) changes.emplace_back("fullscreen", fullscreen ? "true" : "false");
   if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
   if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
-  if (changes.empty() || options.settings_path.empty()) return;
-  std::string error;
-  if (!write_window_settings(options.settings_path, changes, error))
-    std::fprintf(stderr, "vormix: settings not kept: %s\n", error.c_str());
+  if (changes.empty() || options.settings_path.empty()) return true;
+  std::string message;
+  switch (write_window_settings(options.settings_path, changes, message)) {
+    case WriteBack::written: return true;
+    case WriteBack::read_only: std::fprintf(stderr, "vormix: %s\n", message.c_str()); return true;
+    case WriteBack::refused: break;
+  }
+  std::fprintf(stderr, "vormix: settings not kept: %s\n", message.c_str());
+  return false;
 }
-#endif
 
 void close_sdl() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -141,6 +145,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   }
   // Opened muted too: the mute key may switch the sound on.
   const bool sound = audio_open(w.audio, options.mute ? 0 : options.volume, error);
+  if (options.speaker_sound) w.audio.cone = speaker_cone(SYNTH_RATE);
   gamepad_open(w.gamepad);
   quiet.restore();
   if (!notice.empty()) std::fprintf(stderr, "vormix: %s\n", notice.c_str());
@@ -174,9 +179,8 @@ int run_window(const Options& options) {
   hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };
   hooks.ran = [&w](Run& run, double seconds) {
     if (run.options.stats) print_stats(*w.host, w.audio, run.session.program->machine, seconds);
-#ifdef VORMIX_HAVE_SETTINGS_FILE
-    write_back(run.options, *w.host, w.screen);
-#endif
+    // Settings that could not be written back are an output that could not be written.
+    if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
   return run(r, hooks);

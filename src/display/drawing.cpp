@@ -30,35 +30,12 @@ void leave_graphics_mode(Program& p) {
 // Row by row, the mask's left byte and then its right one, each through the Bit Mask.
 void paint_mask(Program& p, uint8_t colour, const data::Mask16& mask, uint16_t offset, uint16_t segment) {
   gc_write(p, GC_SET_RESET, colour);
-  EgaPainter paint(p.machine.ega, segment);
-  const auto rows = [&]<bool Plain>() {
-    for (int r = 0; r < 16; ++r) {
-      const auto at = static_cast<uint16_t>(offset + 40 * r);
-      paint.cycle_as<Plain>(at, mask.bytes[2 * r]);
-      paint.cycle_as<Plain>(static_cast<uint16_t>(at + 1), mask.bytes[2 * r + 1]);
-    }
-  };
-  if (paint.plain)
-    rows.operator()<true>();
-  else
-    rows.operator()<false>();
-  paint.finish();
+  ega_paint_sprite(p.machine.ega, segment, offset, mask.bytes.data(), 16, 0);
 }
 
 void restore_block(Program& p, int actor, uint16_t offset, uint16_t segment) {
   const int width = (actor != NO_ACTOR && p.actors.shift[actor] != 0) ? 3 : 2;
-  EgaCopier copy(p.machine.ega, p.game.background_page, segment);
-  const auto rows = [&]<bool Latched>() {
-    for (int r = 0; r < 16; ++r) {
-      const auto row = static_cast<uint16_t>(offset + 40 * r);
-      for (int k = 0; k < width; ++k) copy.cycle_as<Latched>(static_cast<uint16_t>(row + k));
-    }
-  };
-  if (copy.latched)
-    rows.operator()<true>();
-  else
-    rows.operator()<false>();
-  copy.finish();
+  ega_copy_block(p.machine.ega, p.game.background_page, segment, offset, 16, width);
 }
 
 void set_palette_register(Program& p, uint8_t reg, uint8_t value) {

@@ -12,29 +12,13 @@ using namespace platform;
 
 namespace {
 
-// Rows of a 16-bit mask at sub-byte shift s, 40 bytes apart from `at`: in each row the right
-// spill byte first, then the left two.
-template <typename RowBits>
-void paint_rows_shifted(Program& p, int count, RowBits row_bits, uint16_t at, int shift, uint16_t segment) {
-  EgaPainter paint(p.machine.ega, segment);
-  const auto rows = [&]<bool Plain>() {
-    for (int r = 0; r < count; ++r, at = static_cast<uint16_t>(at + 40)) {
-      const uint32_t w = (uint32_t{row_bits(r)} << 8) >> shift;
-      if (shift != 0) paint.template cycle_as<Plain>(static_cast<uint16_t>(at + 2), static_cast<uint8_t>(w));
-      paint.template cycle_as<Plain>(at, static_cast<uint8_t>(w >> 16));
-      paint.template cycle_as<Plain>(static_cast<uint16_t>(at + 1), static_cast<uint8_t>(w >> 8));
-    }
-  };
-  if (paint.plain)
-    rows.template operator()<true>();
-  else
-    rows.template operator()<false>();
-  paint.finish();
+void paint_frame_shifted(Program& p, const Frame& frame, uint16_t pos, int shift, uint16_t segment) {
+  ega_paint_sprite(p.machine.ega, segment, pos, frame.bytes.data(), 16, shift);
 }
 
-void paint_frame_shifted(Program& p, const Frame& frame, uint16_t pos, int shift, uint16_t segment) {
-  paint_rows_shifted(p, 16, [&frame](int r) { return frame.row(r); }, pos, shift, segment);
-}
+// Two rows of the pupil pattern that blackens the eyes' middle under a frightened look.
+constexpr std::array<uint8_t, 4> PUPIL_ROWS = {data::PUPIL_PATTERN >> 8, data::PUPIL_PATTERN & 0xFF,
+                                               data::PUPIL_PATTERN >> 8, data::PUPIL_PATTERN & 0xFF};
 
 // Face layer (with black pupil rows under monster eyes), then body layer.
 void draw_actor(Program& p, int a, Placement at, uint16_t segment) {
@@ -44,8 +28,7 @@ void draw_actor(Program& p, int a, Placement at, uint16_t segment) {
   if (face != nullptr) {
     if (face == data::monster_eyes_frames.data()) {
       gc_write(p, GC_SET_RESET, 0);
-      paint_rows_shifted(p, 2, [](int) { return data::PUPIL_PATTERN; }, static_cast<uint16_t>(pos + 240), at.shift,
-                         segment);
+      ega_paint_sprite(p.machine.ega, segment, static_cast<uint16_t>(pos + 240), PUPIL_ROWS.data(), 2, at.shift);
     }
     face += t.move_dir[a] == DIR_NONE ? t.heading[a] : t.move_dir[a];
   }

@@ -3,6 +3,7 @@
 #include "platform/ega.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/font.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 using ega_detail::all_planes;
 using ega_detail::PLANE_MASK;
-using ega_detail::vram_index;
 using ega_detail::VRAM_WORDS;
 
 constexpr uint8_t TEXT_CELL_ROWS = 25;
@@ -34,10 +34,11 @@ void paint_cell(Ega& ega, uint8_t ch, uint8_t page, uint8_t row, uint8_t col, ui
   if (page >= EGA_PAGES) return;
   const uint8_t* glyph = font_glyph(ch);
   const uint32_t fill = PLANE_MASK[colour & 0x0F];
-  const auto segment = static_cast<uint16_t>(VIDEO_SEGMENT + 0x200 * page);
-  const auto base = static_cast<uint16_t>(320 * row + col);
-  for (int k = 0; k < 8; ++k)
-    ega.vram[vram_index(ega, segment, static_cast<uint16_t>(base + 40 * k))] = fill & all_planes(glyph[k]);
+  // A cell of the 25 rows lies inside its page: no access leaves it.
+  uint32_t* at = &ega.vram[static_cast<std::size_t>(page) * PAGE_BYTES + 320u * row + col];
+  uint64_t rows;
+  std::memcpy(&rows, glyph, sizeof rows);
+  for (int k = 0; k < 8; ++k) at[40 * k] = fill & all_planes(static_cast<uint8_t>(rows >> (8 * k)));
 }
 
 // The shown page's 320 x 200 pixels through the palette, left to right and top to bottom.

@@ -226,6 +226,19 @@ struct EgaCopier {
   }
 };
 
+// Whole sprites at once, exactly as their cycles one by one leave memory, the latches, the Bit Mask
+// and the out-of-page count: the plain rule runs those cycles, and when the registers stand as the
+// game paints and the sprite lies inside one page a fast path paints a row in one 128-bit operation.
+//
+// Painting: `count` rows 40 bytes apart from `offset`, row r the two bytes rows[2r], rows[2r+1]
+// (bit 7 of the first leftmost) shifted right by `shift` pixels (0..7). A shifted row is three
+// cycles, its right spill byte first and then the left two, as the game paints it; an unshifted
+// row two, left then right. A cycle is the Bit Mask set to the row's byte, then a read-and-write.
+void ega_paint_sprite(Ega& ega, uint16_t segment, uint16_t offset, const uint8_t* rows, int count, int shift);
+// Erasing: `count` rows of `width` bytes copied by read-then-write cycles from the page at
+// `source` to the same offsets of the page at `destination`, row by row, left to right.
+void ega_copy_block(Ega& ega, uint16_t source, uint16_t destination, uint16_t offset, int count, int width);
+
 // Video BIOS (INT 10h).
 void bios_set_video_mode(Ega& ega, uint8_t mode);                      // AH=00h (0Dh or 03h)
 void bios_show_page(Ega& ega, uint8_t page);                           // AH=05h

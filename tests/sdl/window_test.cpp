@@ -23,6 +23,7 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/speaker_cone.h"
 #include "common/session.h"
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
@@ -908,6 +909,47 @@ TEST_F(WindowRun, FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose) 
   EXPECT_NE(after.find("volume = 80   ; as loud"), std::string::npos) << after;
 }
 
+// Settings changed in the window that are not written back: a read-only file is the player's
+// choice, said once, status 0; a file that must not be written is said, status 1. Either is left
+// exactly as it was.
+TEST_F(WindowRun, SettingsThatAreNotWrittenBackAreSaidOnceWithTheirStatus) {
+  struct Case {
+    const char* what;
+    std::string text;
+    fs::perms mode;
+    int status;
+    std::string err;  // "{file}" stands for the settings file
+  };
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const std::vector<Case> cases = {
+      {"read-only", "[window]\nvolume = 100\n", read_only, 0,
+       "vormix: {file} is read-only: the settings changed in the window are not written back\n"},
+      {"no settings file", "[window]\nvolume = 100\nroot:x:0:0:root:/root:/bin/bash\n",
+       fs::perms::owner_read | fs::perms::owner_write, 1,
+       "vormix: {file}:3: not a setting (key = value) nor a [section]; ignored\n"
+       "vormix: settings not kept: {file}: not all settings (line 3 is none), so it is left as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_settings(c.text);
+    fs::permissions(settings_file(), c.mode);
+    program = Child{};
+    start({});
+    const Window w = window();
+    ASSERT_NE(w, 0u);
+    focus(server->display, w);
+    pause_ms(500);
+    send_key(server->display, XK_F9);
+    pause_ms(300);
+    EXPECT_EQ(end_by_close(w), c.status);
+    std::string expected = c.err;
+    for (size_t at; (at = expected.find("{file}")) != std::string::npos;) expected.replace(at, 6, settings_file().string());
+    EXPECT_EQ(read_text(dir / "err.txt"), expected);
+    EXPECT_EQ(read_text(settings_file()), c.text);
+    fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST_F(WindowRun, AMalformedSettingsFileGivesOneLineAndTheGamePlays) {
   write_settings("[window]\nvolume = loud\n");
   start({});
@@ -1181,6 +1223,56 @@ TEST_F(WindowSound, AGameWithEveryTuneSoundsWithoutAClick) {
   for (int divisor : {2416, 1522, 9122})  // the level-start, bonus and death tunes
     EXPECT_EQ(std::count(heard.report.divisors.begin(), heard.report.divisors.end(), divisor), 1) << divisor;
   print("game", heard);
+}
+
+// The energy at frequency `hz` in `s`: the Goertzel filter of one bin over blocks of 16384 samples
+// under a Blackman-Harris window (its side lobes far down, so that nearby notes stay out), their
+// powers added, so that notes heard at different moments do not cancel.
+double magnitude_at(const std::vector<float>& s, double hz, int rate) {
+  constexpr size_t BLOCK = 16384;
+  const double pi = std::acos(-1.0), w = 2 * pi * hz / rate, k = 2 * std::cos(w);
+  double power = 0;
+  for (size_t start = 0; start + BLOCK <= s.size(); start += BLOCK) {
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < BLOCK; ++i) {
+      const double x = 2 * pi * static_cast<double>(i) / BLOCK;
+      const double window = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+      const double s0 = s[start + i] * window + k * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    power += s1 * s1 + s2 * s2 - k * s1 * s2;
+  }
+  return std::sqrt(power);
+}
+
+// The speaker sound, set in the settings file: the same demonstration game heard clean and through
+// the speaker, side by side. The game's lowest note comes out as far down as the cone's high-pass
+// puts it (-18 dB at 147 Hz) and a note of its middle range (494 Hz) as loud as the clean sound,
+// within the 3 dB by which two real-time captures differ (their queues are trimmed and refilled
+// at other moments). The filter's response itself is measured exactly in speaker_cone_test.
+TEST_F(WindowSound, TheSpeakerSoundIsTheCleanSoundThroughTheConesResponse) {
+  const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "900"});
+  fs::create_directories(dir / "speaker-config" / "vormix-man");
+  std::ofstream(dir / "speaker-config" / "vormix-man" / "vormix.conf") << "[window]\nsound = speaker\n";
+  const std::vector<Heard> heard =
+      play({{"clean", demo, {}}, {"speaker", demo, {"XDG_CONFIG_HOME=" + (dir / "speaker-config").string()}}}, 15);
+  ASSERT_EQ(heard.size(), 2u);
+  std::vector<float> clean, speaker;
+  int rate = 0;
+  std::string error;
+  ASSERT_TRUE(sound_check::read_samples((dir / "clean" / "audio.raw").string(), 48000, clean, rate, error)) << error;
+  ASSERT_TRUE(sound_check::read_samples((dir / "speaker" / "audio.raw").string(), 48000, speaker, rate, error)) << error;
+  const std::vector<int>& divisors = heard[0].report.divisors;
+  ASSERT_FALSE(divisors.empty()) << sound_check::to_json(heard[0].report);
+  const SpeakerCone cone = speaker_cone(rate);
+  for (const int divisor : {divisors.back(), 2416}) {  // the lowest note; the level-start tune's first
+    const double hz = static_cast<double>(platform::PIT_HZ) / divisor;
+    const double measured = 20 * std::log10(magnitude_at(speaker, hz, rate) / magnitude_at(clean, hz, rate));
+    EXPECT_NEAR(measured, cone_response_db(cone, hz, rate), 3.0) << hz << " Hz";
+    std::printf("speaker sound at %.0f Hz: %+.2f dB (the design: %+.2f dB)\n", hz, measured, cone_response_db(cone, hz, rate));
+  }
+  EXPECT_EQ(heard[1].queue.dry, 0u);
 }
 
 // A demonstration game with the device's clock 3 % fast and 3 % slow against the program's

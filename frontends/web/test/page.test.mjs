@@ -364,13 +364,13 @@ describe('replays', () => {
     await waitForPhase(page, PHASE_TITLE);
     const runs = (await status(page)).runs;
     // Far longer than the test waits for: only the stop ends it.
-    const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 1000000000 0000000000000000\n';
+    const endless = 'VORMIX-REPLAY 1\nseed 4242\nstart title\nhigh-score 0\nfinal 30000000 0000000000000000\n';
     const ended = page.evaluate((s) => vormix.playReplay(s, false), endless);
     await waitFor(page, (n) => vormix.status().runs > n && vormix.status().running && vormix.status().retrace > 30, runs);
     await page.evaluate(() => vormix.end());
     const end = await ended;
     assert.equal(end.how, RUN_STOPPED, end.error);
-    assert.ok(end.retrace > 30 && end.retrace < 1000000000, `stopped at ${end.retrace}`);
+    assert.ok(end.retrace > 30 && end.retrace < 30000000, `stopped at ${end.retrace}`);
     assert.match(await page.locator('#notice').textContent(), new RegExp(`Stopped at display period ${end.retrace}\\.`));
     assert.deepEqual(errors, []);
     await context.close();
@@ -382,7 +382,7 @@ describe('replays', () => {
       const { context, page } = await openPage(served.browser, `${served.url}?replay=test-recorded.vrp&fast`);
       await waitFor(page, () => vormix.lastEnd() !== null);
       assert.equal((await page.evaluate(() => vormix.lastEnd())).how, REPLAY_MATCHED);
-      const text = fs.readFileSync(recorded, 'utf8').replace('VORMIX-REPLAY 1', 'VORMIX-REPLAY 9');
+      const text = fs.readFileSync(recorded, 'utf8').replace(/^VORMIX-REPLAY \d+/, 'VORMIX-REPLAY 9');
       const end = await page.evaluate((s) => vormix.playReplay(s, true), text);
       assert.equal(end.how, REPLAY_REFUSED);
       assert.match(end.error, /version 9/);
