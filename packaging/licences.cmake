@@ -16,6 +16,7 @@ function(vormix_collect_licences dir variable)
     "SimpleIni|SimpleIni.h|${doc}/libsimpleini-dev/copyright|${doc}/libsimpleini-dev/copyright"
     "SDL2|SDL2/|${doc}/libsdl2-dev/copyright|${built}/libsdl2/copyright"
     "libpng|png.h|${doc}/libpng-dev/copyright|${built}/libpng1.6/copyright"
+    "FFmpeg|libavformat/|${doc}/libavformat-dev/copyright|-"
     "zlib||${doc}/zlib1g-dev/copyright|${doc}/libz-mingw-w64-dev/copyright"
     "GCC-runtime-library-exception||${doc}/gcc-${gcc_major}-base/copyright|${doc}/gcc-mingw-w64-base/copyright"
     "mingw-w64||-|${doc}/mingw-w64-x86-64-dev/copyright")

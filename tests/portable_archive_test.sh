@@ -74,6 +74,7 @@ for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     libz.so.*) name=zlib ;;
     libinih.so.*) name=inih ;;
     libX11.so.*) name=libX11 ;;
+    libavformat.so.* | libavcodec.so.* | libavutil.so.*) name=FFmpeg ;;
     *) echo "the program loads $library: name it among the archive's needs in the README and here"; exit 1 ;;
   esac
   grep -qE "the system's [^.]*\b$name\b" <<<"$needs" || { echo "the README does not say the archive needs $name"; exit 1; }

@@ -209,7 +209,7 @@ TEST_F(SettingsFileTest, LinesAreReadWhateverTheirEndingAndLengthAndEveryMessage
        {"{file}:2: no setting \"\\x1b]0;owned\\x07\" in [window]; ignored",
         "{file}:3: volume: \"\\x1b[2J\\x9b\" is not a whole number from 0 to 100; using 100"}},
       {"a control character in a section", "[\x1b[31m]\nx = 1\n", {{"\x1b[31m", "x", "1", 2}},
-       {"{file}:2: x: no section [\\x1b[31m] (there are [window], [game] and [keys]); ignored"}},
+       {"{file}:2: x: no section [\\x1b[31m] (there are [window], [game], [keys] and [pad]); ignored"}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
