@@ -35,8 +35,8 @@ struct CountingHost final : platform::Host {
   }
 };
 
-// A demonstration game just set up, as the driver leaves it before its play loop. Programs are
-// never copied: the timer vector holds the address of its own.
+// A demonstration game just set up, as the driver leaves it before its play loop. A plain copy
+// of a program would leave its timer vector on the original: copy_state (snapshot.h) copies one.
 inline std::unique_ptr<Program> demo_game(uint16_t seed = 1234) {
   auto p = std::make_unique<Program>();
   platform::machine_reset(p->machine);

@@ -31,6 +31,12 @@ struct Hasher {
       for (const auto& element : v) add(element);
     }
   }
+  // Display memory: two plane words a step.
+  template <size_t N>
+  void add(const std::array<uint32_t, N>& words) {
+    for (size_t i = 0; i + 1 < N; i += 2) h = platform::digest_block(h, uint64_t{words[i]} | uint64_t{words[i + 1]} << 32);
+    if constexpr (N % 2 != 0) h = digest_word(h, words[N - 1], 4);
+  }
   void add(const Frame* f) {
     const data::FrameId id = data::identify_frame(f);
     add(static_cast<int32_t>(id.set_number));

@@ -67,6 +67,27 @@ class DosFilesTest : public ::testing::Test {
   DosFiles dos;
 };
 
+// The file kept in memory honours the access it was opened with, as a host file does.
+TEST_F(DosFilesTest, AMemoryFileReadsAndWritesOnlyAsOpened) {
+  const struct {
+    uint8_t access;
+    bool reads, writes;
+    const char* after;  // a byte read, then "z" written where it left off
+  } cases[] = {{0, true, false, "ab"}, {1, false, true, "zb"}, {2, true, true, "az"}};
+  for (const auto& c : cases) {
+    dos.memory_file = {"SCORE.DAT", {'a', 'b'}};
+    uint16_t h = 0;
+    ASSERT_TRUE(dos_open(dos, "SCORE.DAT", c.access, h));
+    char buffer[1] = {'x'};
+    uint16_t done = 0;
+    EXPECT_EQ(dos_read(dos, h, buffer, 1, done), c.reads) << "access " << int{c.access};
+    EXPECT_EQ(dos_write(dos, h, "z", 1, done), c.writes) << "access " << int{c.access};
+    EXPECT_EQ(std::string(dos.memory_file.bytes.begin(), dos.memory_file.bytes.end()), c.after)
+        << "access " << int{c.access};
+    EXPECT_TRUE(dos_close(dos, h));
+  }
+}
+
 // A host file that fails every read (a stream open only for writing): DOS reports the error
 // (carry set) and no count.
 TEST_F(DosFilesTest, AHostReadErrorIsAFailedRead) {

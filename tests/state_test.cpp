@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "common/replay_run.h"
@@ -101,6 +102,23 @@ TEST(StateHash, HearsTheSpeakerTheTextAndTheFilesWritten) {
     reference(*p);
     c.make(*p);
     EXPECT_EQ(state_hash(*p) != before, c.heard) << c.what;
+  }
+}
+
+// The word the game saved goes right after the game's high score, a number or null.
+TEST(StateDump, TheSavedWordFollowsTheHighScore) {
+  const auto p = vormix::testing::make_program();
+  for (const std::optional<int16_t> saved : {std::optional<int16_t>(1234), std::optional<int16_t>()}) {
+    const auto j = with_saved_word(state_json(*p), saved);
+    std::string before;
+    for (const auto& [key, value] : j.items()) {
+      if (key == "high_score_saved") {
+        EXPECT_EQ(before, "high_score");
+        EXPECT_EQ(value, saved ? nlohmann::ordered_json(*saved) : nlohmann::ordered_json(nullptr));
+      }
+      before = key;
+    }
+    EXPECT_TRUE(j.contains("high_score_saved"));
   }
 }
 

@@ -36,7 +36,9 @@ run_one() {
   else
     ctest --preset release-tests -j6 -E '^WindowSound' >"$log/test" 2>&1 || true
     sed -En '/tests FAILED:/,$ s/^[[:space:]]*[0-9]+ - ([^ ]+) .*/\1/p' "$log/test" >"$log/failed"
-    failed="$(head -n 3 "$log/failed" | tr '\n' ' ')and $(($(wc -l <"$log/failed") - $(head -n 3 "$log/failed" | wc -l))) more"
+    failed=$(head -n 3 "$log/failed" | tr '\n' ' ')
+    local more=$(($(wc -l <"$log/failed") - 3))
+    [ "$more" -gt 0 ] && failed="${failed}and $more more"
     if [ ! -s "$log/failed" ]; then
       verdict="SURVIVED"
       survivors=$((survivors + 1))

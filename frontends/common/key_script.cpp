@@ -32,7 +32,6 @@ uint8_t scan_of(char c) {
   };
   constexpr std::string_view shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
   constexpr uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
-  if (c == ' ') return 0x39;
   for (int r = 0; r < 4; ++r) {
     size_t i = rows[r].find(c);
     if (i == std::string_view::npos) i = shifted[r].find(c);

@@ -3,6 +3,7 @@
 // more than 64 entries (display memory, the text screen) is shown by its digest.
 #include "common/state_dump.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -72,7 +73,7 @@ json value_of(const T& v, state::Show show) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     return v;
   } else if constexpr (std::is_same_v<typename T::value_type, char>) {
-    return std::string(v.data(), strnlen(v.data(), v.size()));
+    return std::string(v.begin(), std::find(v.begin(), v.end(), '\0'));
   } else if constexpr (std::tuple_size_v<T> > LONGEST_LISTED) {
     uint64_t h = platform::DIGEST_START;
     digest_of(h, v);

@@ -13,6 +13,7 @@
 #include "platform/ega.h"
 
 #if defined(VORMIX_HAVE_VIDEO)
+#include <dlfcn.h>
 #include <unistd.h>
 
 extern "C" {
@@ -20,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
 }
 #endif
@@ -41,6 +43,80 @@ bool video_close(VideoWriter&, std::string&) { return true; }
 #else
 
 namespace {
+
+// FFmpeg's libraries are loaded when a video is first asked for, not with the program: they
+// bring a hundred libraries of their own, whose loading would triple every run's start-up.
+#define VORMIX_FFMPEG_FUNCTIONS(X) \
+  X(avutil, av_channel_layout_copy) \
+  X(avutil, av_channel_layout_default) \
+  X(avutil, av_frame_alloc) \
+  X(avutil, av_frame_free) \
+  X(avutil, av_frame_get_buffer) \
+  X(avutil, av_frame_make_writable) \
+  X(avutil, av_log_set_level) \
+  X(avutil, av_opt_set) \
+  X(avutil, av_opt_set_int) \
+  X(avutil, av_strerror) \
+  X(avcodec, av_packet_alloc) \
+  X(avcodec, av_packet_free) \
+  X(avcodec, av_packet_rescale_ts) \
+  X(avcodec, avcodec_alloc_context3) \
+  X(avcodec, avcodec_find_encoder_by_name) \
+  X(avcodec, avcodec_free_context) \
+  X(avcodec, avcodec_open2) \
+  X(avcodec, avcodec_parameters_from_context) \
+  X(avcodec, avcodec_receive_packet) \
+  X(avcodec, avcodec_send_frame) \
+  X(avformat, av_interleaved_write_frame) \
+  X(avformat, av_write_trailer) \
+  X(avformat, avformat_alloc_output_context2) \
+  X(avformat, avformat_free_context) \
+  X(avformat, avformat_new_stream) \
+  X(avformat, avformat_write_header) \
+  X(avformat, avio_closep) \
+  X(avformat, avio_open)
+
+struct Ffmpeg {
+#define VORMIX_POINTER(lib, name) decltype(&::name) name = nullptr;
+  VORMIX_FFMPEG_FUNCTIONS(VORMIX_POINTER)
+#undef VORMIX_POINTER
+  bool loaded = false;
+  std::string error;  // why it could not be loaded
+};
+
+Ffmpeg load_ffmpeg() {
+  Ffmpeg f;
+  const char* names[] = {"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                         "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                         "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)};
+  void* avutil = nullptr;
+  void* avcodec = nullptr;
+  void* avformat = nullptr;
+  void** handles[] = {&avutil, &avcodec, &avformat};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    *handles[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
+    if (*handles[i] == nullptr) {
+      f.error = std::string("cannot load FFmpeg's ") + names[i] + " (install libavformat" +
+                AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR) + " to write videos)";
+      return f;
+    }
+  }
+#define VORMIX_LOOK_UP(lib, name)                                  \
+  f.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+  if (f.name == nullptr) {                                          \
+    f.error = std::string("FFmpeg's library has no ") + #name;      \
+    return f;                                                       \
+  }
+  VORMIX_FFMPEG_FUNCTIONS(VORMIX_LOOK_UP)
+#undef VORMIX_LOOK_UP
+  f.loaded = true;
+  return f;
+}
+
+const Ffmpeg& av() {
+  static const Ffmpeg f = load_ffmpeg();
+  return f;
+}
 
 bool ends_with(const std::string& s, const char* tail) {
   const std::string t = tail;
@@ -72,7 +148,7 @@ Codecs codecs_for(const std::string& path) {
 
 std::string av_message(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -109,13 +185,13 @@ struct VideoWriter {
 
   ~VideoWriter() {
     for (Encoder* e : {&video, &audio}) {
-      av_frame_free(&e->frame);
-      avcodec_free_context(&e->context);
+      av().av_frame_free(&e->frame);
+      av().avcodec_free_context(&e->context);
     }
-    av_packet_free(&packet);
+    av().av_packet_free(&packet);
     if (format != nullptr) {
-      if (format->pb != nullptr) avio_closep(&format->pb);
-      avformat_free_context(format);
+      if (format->pb != nullptr) av().avio_closep(&format->pb);
+      av().avformat_free_context(format);
     }
   }
 };
@@ -134,18 +210,18 @@ bool fail(VideoWriter& v, const std::string& what, int code) {
 // Everything the encoder has ready, into the file.
 bool drain(VideoWriter& v, Encoder& e) {
   while (true) {
-    const int got = avcodec_receive_packet(e.context, v.packet);
+    const int got = av().avcodec_receive_packet(e.context, v.packet);
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
     if (got < 0) return fail(v, "cannot encode", got);
-    av_packet_rescale_ts(v.packet, e.context->time_base, e.stream->time_base);
+    av().av_packet_rescale_ts(v.packet, e.context->time_base, e.stream->time_base);
     v.packet->stream_index = e.stream->index;
-    const int wrote = av_interleaved_write_frame(v.format, v.packet);
+    const int wrote = av().av_interleaved_write_frame(v.format, v.packet);
     if (wrote < 0) return fail(v, "cannot write", wrote);
   }
 }
 
 bool send(VideoWriter& v, Encoder& e, AVFrame* frame) {
-  const int sent = avcodec_send_frame(e.context, frame);
+  const int sent = av().avcodec_send_frame(e.context, frame);
   if (sent < 0) return fail(v, "cannot encode", sent);
   return drain(v, e);
 }
@@ -169,10 +245,10 @@ AVSampleFormat sample_format(const AVCodec* codec) {
 }
 
 bool open_stream(VideoWriter& v, Encoder& e, const char* name, bool picture) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  const AVCodec* codec = av().avcodec_find_encoder_by_name(name);
   if (codec == nullptr) return fail(v, std::string("this FFmpeg has no encoder ") + name, 0);
-  e.stream = avformat_new_stream(v.format, nullptr);
-  e.context = avcodec_alloc_context3(codec);
+  e.stream = av().avformat_new_stream(v.format, nullptr);
+  e.context = av().avcodec_alloc_context3(codec);
   if (e.stream == nullptr || e.context == nullptr) return fail(v, "out of memory", 0);
   AVCodecContext* c = e.context;
   c->thread_count = 1;
@@ -187,25 +263,25 @@ bool open_stream(VideoWriter& v, Encoder& e, const char* name, bool picture) {
     e.stream->sample_aspect_ratio = PIXEL_ASPECT;
     c->gop_size = FRAMES_PER_SECOND * 10;
     // Lossless wherever the codec can be: the frames are the game's pixels.
-    av_opt_set_int(c->priv_data, "lossless", 1, 0);
-    av_opt_set(c->priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
-    av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-    av_opt_set_int(c->priv_data, "qp", 0, 0);
+    av().av_opt_set_int(c->priv_data, "lossless", 1, 0);
+    av().av_opt_set(c->priv_data, "deadline", "realtime", 0);
+    av().av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+    av().av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    av().av_opt_set_int(c->priv_data, "qp", 0, 0);
   } else {
     c->sample_rate = SYNTH_RATE;
-    av_channel_layout_default(&c->ch_layout, 1);
+    av().av_channel_layout_default(&c->ch_layout, 1);
     c->sample_fmt = sample_format(codec);
     if (c->sample_fmt == AV_SAMPLE_FMT_NONE) return fail(v, std::string(name) + " takes no samples we make", 0);
     c->time_base = {1, SYNTH_RATE};
     c->bit_rate = 128000;
   }
   if (v.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const int opened = avcodec_open2(c, codec, nullptr);
+  const int opened = av().avcodec_open2(c, codec, nullptr);
   if (opened < 0) return fail(v, std::string("cannot open the encoder ") + name, opened);
-  if (avcodec_parameters_from_context(e.stream->codecpar, c) < 0) return fail(v, "out of memory", 0);
+  if (av().avcodec_parameters_from_context(e.stream->codecpar, c) < 0) return fail(v, "out of memory", 0);
   e.stream->time_base = c->time_base;
-  e.frame = av_frame_alloc();
+  e.frame = av().av_frame_alloc();
   if (e.frame == nullptr) return fail(v, "out of memory", 0);
   if (picture) {
     e.frame->format = c->pix_fmt;
@@ -218,9 +294,9 @@ bool open_stream(VideoWriter& v, Encoder& e, const char* name, bool picture) {
     e.frame->format = c->sample_fmt;
     e.frame->nb_samples = v.audio_frame_size;
     e.frame->sample_rate = SYNTH_RATE;
-    av_channel_layout_copy(&e.frame->ch_layout, &c->ch_layout);
+    av().av_channel_layout_copy(&e.frame->ch_layout, &c->ch_layout);
   }
-  const int buffer = av_frame_get_buffer(e.frame, 0);
+  const int buffer = av().av_frame_get_buffer(e.frame, 0);
   if (buffer < 0) return fail(v, "out of memory", buffer);
   return true;
 }
@@ -228,7 +304,7 @@ bool open_stream(VideoWriter& v, Encoder& e, const char* name, bool picture) {
 // The shown page, 0xRRGGBB per pixel, into the frame: BGR0 as it lies in memory, or G, B and R planes.
 bool encode_picture(VideoWriter& v, const platform::Ega& ega) {
   Encoder& e = v.video;
-  if (av_frame_make_writable(e.frame) < 0) return fail(v, "out of memory", 0);
+  if (av().av_frame_make_writable(e.frame) < 0) return fail(v, "out of memory", 0);
   platform::ega_render_xrgb(ega, v.picture.data());
   for (int y = 0; y < HEIGHT; ++y) {
     const uint32_t* row = v.picture.data() + static_cast<size_t>(y * WIDTH);
@@ -254,7 +330,7 @@ bool encode_picture(VideoWriter& v, const platform::Ega& ega) {
 // silence where the encoder needs whole frames.
 bool encode_sound(VideoWriter& v, size_t count) {
   Encoder& e = v.audio;
-  if (av_frame_make_writable(e.frame) < 0) return fail(v, "out of memory", 0);
+  if (av().av_frame_make_writable(e.frame) < 0) return fail(v, "out of memory", 0);
   const size_t whole = static_cast<size_t>(v.audio_frame_size);
   const size_t n = count < whole && v.small_last_frame ? count : whole;
   e.frame->nb_samples = static_cast<int>(n);
@@ -307,23 +383,27 @@ void show_progress(VideoWriter& v, bool last) {
 }  // namespace
 
 VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool speaker_sound, std::string& error) {
+  if (!av().loaded) {
+    error = path + ": " + av().error;
+    return nullptr;
+  }
   VideoWriterPtr v(new VideoWriter);
   if (speaker_sound) v->cone = speaker_cone(SYNTH_RATE);
   v->path = path;
   v->total_periods = total_periods;
   v->progress = isatty(STDERR_FILENO) == 1;
-  av_log_set_level(AV_LOG_ERROR);  // the encoders' own reports are not the player's business
+  av().av_log_set_level(AV_LOG_ERROR);  // the encoders' own reports are not the player's business
   const Codecs codecs = codecs_for(path);
-  const int made = avformat_alloc_output_context2(&v->format, nullptr, nullptr, path.c_str());
+  const int made = av().avformat_alloc_output_context2(&v->format, nullptr, nullptr, path.c_str());
   bool ok = made >= 0 && v->format != nullptr ? true : fail(*v, "not a video file name (.mkv, .webm, .mp4)", made);
   ok = ok && open_stream(*v, v->video, codecs.video, true) && open_stream(*v, v->audio, codecs.audio, false);
   if (ok) {
-    v->packet = av_packet_alloc();
-    const int opened = avio_open(&v->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    v->packet = av().av_packet_alloc();
+    const int opened = av().avio_open(&v->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     ok = opened >= 0 ? true : fail(*v, "cannot write", opened);
   }
   if (ok) {
-    const int header = avformat_write_header(v->format, nullptr);
+    const int header = av().avformat_write_header(v->format, nullptr);
     ok = header >= 0 ? true : fail(*v, "cannot write", header);
     v->header_written = ok;
   }
@@ -361,11 +441,11 @@ bool video_close(VideoWriter& v, std::string& error) {
   if (v.error.empty()) send(v, v.video, nullptr);
   if (v.error.empty()) send(v, v.audio, nullptr);
   if (v.error.empty() && v.header_written) {
-    const int trailer = av_write_trailer(v.format);
+    const int trailer = av().av_write_trailer(v.format);
     if (trailer < 0) fail(v, "cannot write", trailer);
   }
   if (v.format->pb != nullptr) {
-    const int closed = avio_closep(&v.format->pb);
+    const int closed = av().avio_closep(&v.format->pb);
     if (closed < 0) fail(v, "cannot write", closed);
   }
   show_progress(v, true);

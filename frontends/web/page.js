@@ -33,10 +33,50 @@ function say(text) {
   noticeLine.textContent = text;
 }
 
+// A message over the picture, for what the player must not miss (a link or replay refused);
+// it stays until closed or until the next run begins.
+const message = document.getElementById('message');
+
+function tell(text) {
+  document.getElementById('message-text').textContent = text;
+  message.hidden = false;
+}
+
+function closeMessage() {
+  if (message.hidden) return;
+  message.hidden = true;
+  focusPicture();
+}
+document.getElementById('message-close').addEventListener('click', closeMessage);
+
+// The game hears the keyboard only while the picture has the focus: at load, after a click on
+// the picture (or anywhere that is not a control) and after Escape on a control.
+function focusPicture() {
+  canvas.focus({ preventScroll: true });
+}
+focusPicture();
+document.addEventListener('keydown', (e) => { if (e.key === 'Tab') document.body.classList.add('keyboard'); }, true);
+document.addEventListener('pointerdown', () => document.body.classList.remove('keyboard'), true);
+
+const isControl = (target) => target instanceof Element && target.closest('button, input, a, select, textarea, #menu, #help');
+document.addEventListener('mousedown', (e) => {
+  if (isControl(e.target)) return;
+  e.preventDefault();
+  focusPicture();
+});
+// A button clicked with the mouse or a finger hands the keyboard back to the game, so that
+// Space and Enter do not press it again; a button pressed from the keyboard keeps the focus.
+document.getElementById('bar').addEventListener('click', (e) => {
+  const button = e.target instanceof Element && e.target.closest('button');
+  if (e.detail > 0 && button && !button.hasAttribute('aria-expanded') && button.isConnected) focusPicture();
+});
+document.getElementById('volume').addEventListener('pointerup', () => setTimeout(focusPicture));
+
 // ---- Picture -------------------------------------------------------------------------------
 
 let image = null;
 let firstTitlePictureMs = null;
+let pictureShown = false;
 
 function present(rgba, width, height) {
   if (!image || image.width !== width || image.height !== height) {
@@ -47,7 +87,19 @@ function present(rgba, width, height) {
   image.data.set(rgba);
   context2d.putImageData(image, 0, 0);
   const phase = status().phase;
-  if (firstTitlePictureMs === null && phase === PHASE_TITLE && !blank(rgba)) firstTitlePictureMs = performance.now();
+  if (!pictureShown && !blank(rgba)) {
+    pictureShown = true;
+    if (phase === PHASE_TITLE) firstTitlePictureMs = performance.now();
+    // The sound is made ready once the first picture shows (making an audio context takes the
+    // page a good 100 ms), long before the key that starts a game; then the service worker
+    // comes, which finds every file the page loaded in the browser's cache.
+    setTimeout(() => pageSound.prepare().finally(registerWorker));
+  }
+  if (pad.startKey && phase === PHASE_TITLE) {
+    const stroke = pad.startKey;
+    pad.startKey = null;
+    sendKey(stroke);
+  }
   if (phase === PHASE_GAME && !runState.sawGame) {
     runState.sawGame = true;
     runEvents.dispatchEvent(new Event('game'));
@@ -69,24 +121,44 @@ function fitPicture() {
 }
 new ResizeObserver(fitPicture).observe(document.getElementById('box'));
 
-// The small menu: opened by its button, closed by a choice in it or a press outside it.
-const menuButton = document.getElementById('menu-button');
-const menu = document.getElementById('menu');
+// The menu and the keys panel: each opened by its button, closed by a choice in it, a press
+// outside it, the other one opening, or Escape.
+const popups = [['menu-button', 'menu'], ['help-button', 'help']].map(([b, p]) =>
+  ({ button: document.getElementById(b), panel: document.getElementById(p) }));
+const menu = popups[0].panel;
 
-function showMenu(open) {
-  menu.hidden = !open;
-  menuButton.setAttribute('aria-expanded', String(open));
+function showPopup(which, open) {
+  for (const popup of popups) {
+    const shown = popup === which && open;
+    popup.panel.hidden = !shown;
+    popup.button.setAttribute('aria-expanded', String(shown));
+    // Opened leftwards from its button, or rightwards where the window ends on the left.
+    popup.panel.style.left = popup.panel.style.right = '';
+    if (shown && popup.panel.getBoundingClientRect().left < 0) {
+      popup.panel.style.left = '0';
+      popup.panel.style.right = 'auto';
+    }
+  }
 }
-menuButton.addEventListener('click', () => showMenu(menu.hidden));
-menu.addEventListener('click', (e) => { if (e.target.closest('button, a')) showMenu(false); });
-menu.addEventListener('change', () => showMenu(false));
-document.addEventListener('pointerdown', (e) => { if (!menu.hidden && !e.target.closest('#menu-box')) showMenu(false); });
+function showMenu(open) {
+  showPopup(popups[0], open);
+}
+for (const popup of popups) popup.button.addEventListener('click', () => showPopup(popup, popup.panel.hidden));
+menu.addEventListener('click', (e) => { if (e.target.closest('a')) showMenu(false); });
+document.addEventListener('pointerdown', (e) => {
+  if (!e.target.closest('.popup-box')) showPopup(null, false);
+});
+document.getElementById('replay-open').addEventListener('click', () => {
+  showMenu(false);
+  document.getElementById('replay-file').click();
+});
 
-document.getElementById('fullscreen').addEventListener('click', () => {
+function toggleFullscreen() {
   const box = document.getElementById('box');
   if (document.fullscreenElement) document.exitFullscreen();
   else box.requestFullscreen().catch(() => say('This browser does not allow fullscreen here.'));
-});
+}
+document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 
 // ---- Clock ---------------------------------------------------------------------------------
 
@@ -166,7 +238,6 @@ function setPaused(on) {
   if (on === pause.on || (on && !status().running)) return;
   pause.on = on;
   pauseButton.setAttribute('aria-pressed', String(on));
-  pauseButton.textContent = on ? 'Go on' : 'Pause';
   document.getElementById('paused').hidden = !on;
   soundPaused();
   if (on) return;
@@ -198,15 +269,16 @@ const volumeSlider = document.getElementById('volume');
 
 function showSoundSettings() {
   muteButton.setAttribute('aria-pressed', String(settings.muted));
-  muteButton.textContent = settings.muted ? 'Unmute' : 'Mute';
   volumeSlider.value = String(Math.round(settings.volume * 100));
 }
 showSoundSettings();
-muteButton.addEventListener('click', () => {
+
+function toggleMute() {
   changeSettings({ muted: !settings.muted });
   pageSound.setMuted(settings.muted);
   showSoundSettings();
-});
+}
+muteButton.addEventListener('click', toggleMute);
 volumeSlider.addEventListener('input', () => {
   changeSettings({ volume: Number(volumeSlider.value) / 100 });
   pageSound.setVolume(settings.volume);
@@ -279,21 +351,43 @@ const sentKeys = [];
 
 function sendKey(stroke) {
   if (!runtimeReady || awaitingReplay() || pause.on) return;
+  if (pad.waiting && runState.live && stroke !== 'break' && (stroke[1] === 0x31 || stroke[1] === 0x32) &&
+      status().phase !== PHASE_GAME) {
+    // A stick counts only when start-up finds it: the program starts again with it, and the
+    // key that chose a game is given to the new run's title.
+    pad.startKey = stroke;
+    launch(liveLaunch(0));
+    return;
+  }
   if (stroke === 'break') Module._vormix_break();
   else Module._vormix_key(stroke[0], stroke[1]);
   sentKeys.push(stroke);
   if (sentKeys.length > 64) sentKeys.shift();
 }
 
+// The page's own keys, which the game never sees: P and the Pause key pause (while a run is
+// under way), M mutes, F goes fullscreen.
+const PAGE_KEYS = { p: () => status().running && setPaused(!pause.on), m: toggleMute, f: toggleFullscreen };
+
 window.addEventListener('keydown', (e) => {
   pageSound.start();
-  if (e.target instanceof HTMLButtonElement && (e.code === 'Enter' || e.code === 'Space')) return;
-  if (e.target instanceof HTMLInputElement && e.target.type !== 'range') return;
-  // P and the Pause key pause the machine and go on; the game never sees them while it runs.
-  const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
-  if (plain && (e.code === 'Pause' || e.key === 'p' || e.key === 'P') && status().running) {
+  const onPicture = document.activeElement === canvas || document.activeElement === document.body;
+  if (e.key === 'Escape' && !onPicture) {
+    // Escape on a control closes what is open and gives the keyboard back to the game.
     e.preventDefault();
-    setPaused(!pause.on);
+    showPopup(null, false);
+    if (!document.getElementById('ask').hidden) answerAsk(false);
+    focusPicture();
+    return;
+  }
+  // Keys on a control are the control's; Tab moves between the controls.
+  if (!onPicture || e.key === 'Tab') return;
+  if (!message.hidden && !e.ctrlKey && !e.altKey && !e.metaKey) closeMessage();
+  const plain = !e.ctrlKey && !e.altKey && !e.metaKey;
+  const pageKey = plain && PAGE_KEYS[e.code === 'Pause' ? 'p' : e.key.toLowerCase()];
+  if (pageKey) {
+    e.preventDefault();
+    if (!e.repeat) pageKey();
     return;
   }
   const stroke = keyStroke(e);
@@ -306,11 +400,18 @@ window.addEventListener('keydown', (e) => {
 
 // Gamepad, as on the desktop: the left stick is stick A on the game port when a gamepad was
 // there at the start of the run (else the port has no stick), the d-pad gives cursor keys,
-// Start "1" and Back "q".
+// Start "1" and Back "q". Browsers show a gamepad only once a button is pressed: one that
+// appears during a run steers with its buttons at once, and with its stick from the next game
+// chosen at the title, for which the program starts again (its start-up finds the stick).
 const STICK_CENTRE = 300;  // at rest: well below the start-up test's 1000
 const STICK_TRAVEL = 250;  // five dead zones of 50 counts to either edge
 const PAD_KEYS = [[12, UP], [13, DOWN], [14, LEFT], [15, RIGHT], [9, [0x02, 0x31]], [8, [0x10, 0x71]]];
-const pad = { pressed: new Set(), wired: false, x: STICK_CENTRE, y: STICK_CENTRE };
+const pad = { pressed: new Set(), wired: false, waiting: false, startKey: null, x: STICK_CENTRE, y: STICK_CENTRE };
+window.addEventListener('gamepadconnected', () => {
+  if (pad.wired || pad.waiting) return;
+  pad.waiting = true;
+  say('A gamepad is connected: its stick steers from the next game.');
+});
 
 function connectedGamepad() {
   if (!navigator.getGamepads) return null;
@@ -324,6 +425,7 @@ function stickCount(axis) {
 // At the start of a run: a gamepad there now wires the stick, at rest.
 function gamepadAtStart() {
   pad.wired = connectedGamepad() !== null;
+  if (pad.wired) pad.waiting = false;
   pad.x = pad.y = STICK_CENTRE;
   if (pad.wired) Module._vormix_stick(pad.x, pad.y);
 }
@@ -419,27 +521,36 @@ function liveLaunch(stop) {
   return { seed, stop: stop || 0, fast: 0, replay: null };
 }
 
+// The next run: at once when the program waits for one, else when the run under way has
+// ended, which it is asked to do.
 function launch(next) {
+  offerRestart = false;
+  if (launchWaiter) {
+    const waiter = launchWaiter;
+    launchWaiter = null;
+    begin(next);
+    waiter(next);
+  } else {
+    pendingLaunch = next;
+    if (status().running) Module._vormix_end();
+  }
+}
+
+function begin(next) {
+  replayBytes = next.replay;
+  if (next.replay) message.hidden = true;
   runState.sawGame = false;
   runState.live = next.replay === null;
   if (runState.live) setSpeed(1);
   showClosingText('');
   runEvents.dispatchEvent(new Event('launch'));
-  if (launchWaiter) {
-    const waiter = launchWaiter;
-    launchWaiter = null;
-    replayBytes = next.replay;
-    waiter(next);
-  } else {
-    pendingLaunch = next;
-  }
 }
 
 function nextLaunch(callback) {
   if (pendingLaunch) {
     const next = pendingLaunch;
     pendingLaunch = null;
-    replayBytes = next.replay;
+    begin(next);
     callback(next);
   } else {
     launchWaiter = callback;
@@ -486,8 +597,17 @@ function runEnded(retrace, hash, how, error, recording, screen) {
   offerRestart = true;
   if (how === RUN_REPLAY_MATCHED) say('The replay ended as recorded, in state ' + hash + '.' + again);
   else if (how === RUN_REPLAY_DIFFERS) say('The replay did not end as recorded: ' + error + '.' + again);
-  else if (how === RUN_REPLAY_REFUSED) say('This is not a replay the page can play: ' + error + '.' + again);
+  else if (how === RUN_REPLAY_REFUSED) refuse('This is not a replay the page can play: ' + error + '.');
   else say(again.trim());
+}
+
+// A replay or link the page cannot play: said over the picture, and the game is played instead.
+function refuse(text) {
+  offerRestart = false;
+  say(text);
+  tell(text);
+  runEvents.dispatchEvent(new Event('refused'));
+  if (!status().running) launch(liveLaunch(0));
 }
 
 // The text screen a run left, given as text over the picture when the picture is too small to
@@ -527,14 +647,7 @@ function nextEnd() {
 function playReplay(text, fast) {
   const bytes = typeof text === 'string' ? new TextEncoder().encode(text) : new Uint8Array(text);
   const ended = new Promise((resolve) => replayWaiters.push(resolve));
-  const next = { seed: 0, stop: 0, fast: fast ? 1 : 0, replay: bytes };
-  offerRestart = false;
-  if (status().running) {
-    pendingLaunch = next;
-    Module._vormix_end();
-  } else {
-    launch(next);
-  }
+  launch({ seed: 0, stop: 0, fast: fast ? 1 : 0, replay: bytes });
   return ended;
 }
 
@@ -629,12 +742,19 @@ var Module = {
 // The first run: a replay named in the address, one shared in its fragment (page_share.js
 // starts that), or the game, at once.
 if (params.has('replay')) {
-  fetch(params.get('replay'))
-    .then((r) => r.arrayBuffer())
-    .then((buffer) => launch({ seed: 0, stop: 0, fast: params.has('fast') ? 1 : 0, replay: new Uint8Array(buffer) }));
+  const name = params.get('replay');
+  fetch(name)
+    .then((r) => {
+      if (!r.ok) throw new Error(`the server answered ${r.status}${r.statusText ? ' ' + r.statusText : ''}`);
+      return r.arrayBuffer();
+    }, () => { throw new Error('it could not be fetched'); })
+    .then((buffer) => launch({ seed: 0, stop: 0, fast: params.has('fast') ? 1 : 0, replay: new Uint8Array(buffer) }),
+      (e) => refuse(`The replay "${name}" named in the address was not loaded: ${e.message}.`));
 } else if (!location.hash.startsWith('#replay=')) {
   launch(liveLaunch(Number(params.get('stop')) || 0));
 }
+
+let registerWorker = () => {};
 
 // The program: inline in the single-file build (vormix-man.html, whose runtime follows the
 // page's scripts), else vormix.js and vormix.wasm beside the page, which a page opened from a
@@ -654,6 +774,19 @@ if (window.VORMIX_WASM) {
   program.async = true;
   document.body.appendChild(program);
   if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('service_worker.js').catch((e) => console.warn('no service worker:', e.message));
+    // A worker that takes over from another brings a new version, which a reload shows.
+    const hadWorker = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (hadWorker) document.getElementById('update').hidden = false;
+    });
+    registerWorker = () => navigator.serviceWorker.register('service_worker.js')
+      .catch((e) => console.warn('no service worker:', e.message));
   }
+  // The one-file game is not kept for offline use: offered only while there is a network.
+  const oneFile = document.getElementById('one-file');
+  const showOneFile = () => { oneFile.hidden = !navigator.onLine; };
+  window.addEventListener('online', showOneFile);
+  window.addEventListener('offline', showOneFile);
+  showOneFile();
 }
+document.getElementById('reload').addEventListener('click', () => location.reload());

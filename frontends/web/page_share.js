@@ -1,12 +1,19 @@
 // Games shared by a link: after a live game, "Share this game" puts the run's replay into the
 // address's fragment (deflated by the browser's CompressionStream, in base64url), which no
-// server sees. Opening such a link plays the game back, paced, with pause and 1x to 8x. A replay
-// too long for a link is offered as a file instead, which "Play a replay..." plays.
+// server sees; in the middle of a game it asks first. Opening such a link plays the game back,
+// paced, with pause, 1x to 8x and "Play yourself". A replay too long for a link is offered as a
+// file instead, which "Play a replay..." plays. A link is read within fixed bounds: its length
+// before anything is decoded, and what it unpacks to as it unpacks.
 'use strict';
 
 const LINK_PREFIX = '#replay=';
-const LINK_MAX_BYTES = 32 * 1024;             // compressed
-const REPLAY_MAX_BYTES = 16 * 1024 * 1024;    // a link that inflates to more is refused
+const LINK_MAX_BYTES = 32 * 1024;             // compressed: at most 43,691 characters of base64url
+const LINK_MAX_CHARS = 64 * 1024;             // a longer fragment is refused unread
+// The games that fit in a link unpack to a few hundred KB; a link that unpacks to more than
+// this is refused as soon as its count passes it.
+const REPLAY_MAX_BYTES = 4 * 1024 * 1024;
+// Packed bytes handed to the decompressor at a time: a piece unpacks to 1 MB at the most.
+const INFLATE_PIECE = 1024;
 const SHARED_FILE_NAME = 'vormix-man-game.vrp';
 
 const shareButton = document.getElementById('share');
@@ -14,19 +21,27 @@ const shareBox = document.getElementById('share-box');
 const shareLink = document.getElementById('share-link');
 const replayBar = document.getElementById('replay-bar');
 
+// Why a link is refused, in the page's words: a sentence for the player.
+class LinkRefused extends Error {}
+
 async function streamBytes(stream, limit) {
   const reader = stream.getReader();
   const chunks = [];
   let total = 0;
   for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.length;
-    if (total > limit) {
-      reader.cancel();
-      throw new Error('it is larger than a replay can be');
+    let part;
+    try {
+      part = await reader.read();
+    } catch (e) {
+      throw new LinkRefused('This link is damaged: the game in it cannot be unpacked.');
     }
-    chunks.push(value);
+    if (part.done) break;
+    total += part.value.length;
+    if (total > limit) {
+      reader.cancel().catch(() => {});
+      throw new LinkRefused('The game in this link unpacks to more than any game can be, so it was not played.');
+    }
+    chunks.push(part.value);
   }
   const out = new Uint8Array(total);
   let at = 0;
@@ -42,9 +57,16 @@ function deflate(text) {
   return streamBytes(stream, Infinity);
 }
 
+// The packed bytes go in piece by piece, each once the unpacked side has taken what the last
+// one gave, so that the count stops the unpacking at the limit.
 function inflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
-  return streamBytes(stream, REPLAY_MAX_BYTES);
+  const inflater = new DecompressionStream('deflate');
+  const writer = inflater.writable.getWriter();
+  (async () => {
+    for (let at = 0; at < bytes.length; at += INFLATE_PIECE) await writer.write(bytes.subarray(at, at + INFLATE_PIECE));
+    await writer.close();
+  })().catch(() => {});
+  return streamBytes(inflater.readable, REPLAY_MAX_BYTES);
 }
 
 function base64url(bytes) {
@@ -54,7 +76,9 @@ function base64url(bytes) {
 }
 
 function fromBase64url(text) {
-  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('it holds characters a link to a game does not');
+  if (text.length > LINK_MAX_CHARS) throw new LinkRefused('This link is longer than any link to a game the page makes, so it was not opened.');
+  if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new LinkRefused('This link is damaged: it holds characters no link to a game has.');
+  if (text.length % 4 === 1) throw new LinkRefused('This link is damaged: it is cut short.');
   const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
   return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }
@@ -100,9 +124,31 @@ async function shareGame() {
   return shareReplay(runState.recording);
 }
 
-shareButton.addEventListener('click', () => {
+function share() {
   shareGame().catch((e) => say('The game could not be shared: ' + e.message + '.'));
+}
+
+// In the middle of a game, Share asks first whether to end it; the game waits, paused.
+const ask = document.getElementById('ask');
+
+function answerAsk(yes) {
+  ask.hidden = true;
+  if (yes) share();
+  else setPaused(false);
+  focusPicture();
+}
+
+shareButton.addEventListener('click', () => {
+  if (!(runState.live && status().running && status().phase === PHASE_GAME)) {
+    share();
+    return;
+  }
+  setPaused(true);
+  ask.hidden = false;
+  document.getElementById('ask-yes').focus();
 });
+document.getElementById('ask-yes').addEventListener('click', () => answerAsk(true));
+document.getElementById('ask-no').addEventListener('click', () => answerAsk(false));
 document.getElementById('share-copy').addEventListener('click', () => {
   shareLink.select();
   if (navigator.clipboard) {
@@ -110,12 +156,21 @@ document.getElementById('share-copy').addEventListener('click', () => {
   }
 });
 
+function forgetLink() {
+  if (location.hash.startsWith(LINK_PREFIX)) history.replaceState(null, '', pageAddress());
+}
+
 runEvents.addEventListener('launch', () => {
   shareButton.hidden = true;
   replayBar.hidden = runState.live;
   if (!runState.live) return;
   shareBox.hidden = true;
-  if (location.hash.startsWith(LINK_PREFIX)) history.replaceState(null, '', pageAddress());
+  forgetLink();
+});
+// A refused link or replay leaves nothing of itself: no replay controls, no fragment to reload.
+runEvents.addEventListener('refused', () => {
+  replayBar.hidden = true;
+  forgetLink();
 });
 runEvents.addEventListener('game', () => { shareButton.hidden = !runState.live; });
 runEvents.addEventListener('end', () => {
@@ -125,15 +180,21 @@ runEvents.addEventListener('end', () => {
 // ---- Watching a shared game ----------------------------------------------------------------
 
 function showSpeed() {
-  for (const b of replayBar.querySelectorAll('button')) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === clock.speed));
+  for (const b of replayBar.querySelectorAll('button[data-speed]')) b.setAttribute('aria-pressed', String(Number(b.dataset.speed) === clock.speed));
 }
 
-for (const b of replayBar.querySelectorAll('button')) {
+for (const b of replayBar.querySelectorAll('button[data-speed]')) {
   b.addEventListener('click', () => {
     setSpeed(Number(b.dataset.speed));
     showSpeed();
   });
 }
+
+// The watcher takes over: the replay stops and the game is the player's.
+document.getElementById('play-yourself').addEventListener('click', () => {
+  say('');
+  launch(liveLaunch(0));
+});
 
 // Plays the game in the address's fragment; resolves with how it ended.
 async function playSharedLink() {
@@ -141,8 +202,7 @@ async function playSharedLink() {
   try {
     bytes = await inflate(fromBase64url(location.hash.slice(LINK_PREFIX.length)));
   } catch (e) {
-    say('This link does not hold a game the page can read: ' + (e.message || e.name) + '.');
-    if (!status().running) launch(liveLaunch(0));
+    refuse(e instanceof LinkRefused ? e.message : 'This link is damaged: it does not hold a game.');
     return null;
   }
   setSpeed(1);

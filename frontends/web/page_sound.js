@@ -1,12 +1,15 @@
 // The page's speaker through WebAudio, behind a small interface the rest of the page uses:
-//   pageSound.start()            on a user gesture: opens (or resumes) the audio context
+//   pageSound.prepare()          at load: makes the audio context (suspended until a gesture)
+//                                and loads the synth into it, so that the first tune plays whole
+//   pageSound.start()            on a user gesture: resumes the audio context
 //   pageSound.play(changes)      speaker changes [{ dueMs, on, divisor }], dueMs the
 //                                performance.now() time at which the change is due
 //   pageSound.setVolume(v)       0 .. 1, 1 the full level (the default)
 //   pageSound.setMuted(muted)    silence without stopping the sound's clock
 //   pageSound.pause(reason)      suspends the sound while any reason holds ('user' if none given),
 //   pageSound.resume(reason)     e.g. 'hidden' for a hidden tab and 'user' for a pause button
-//   pageSound.latency()          the delays from the changes' moments to the audio graph, for tests
+//   pageSound.latency()          the delays from the changes' moments to the audio graph, and the
+//                                changes lost before the sound could play, for tests
 //   pageSound.capture(), .captured()   for tests: the samples that reach the audio destination
 // The speaker's sound is made on the audio thread by the window's own synth (speaker.wasm in
 // the AudioWorklet of speaker_worklet.js): a band-limited square wave with the same fades, each
@@ -25,19 +28,22 @@ const pageSound = (() => {
   const PAUSE_FADE_MS = 20;
 
   const sound = {
-    context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
+    ready: null, dropped: 0, context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
     volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
   };
-  // The single-file page carries the synth and the audio thread's script inline.
+  // The single-file page carries the synth and the audio thread's script inline; the script is
+  // given as a data: URL, which a page opened from disk may load (a blob: URL it may not).
   const inline = typeof window.VORMIX_SPEAKER_WASM === 'string';
-  // Fetched when the sound starts: a page that cannot load its files (opened from disk) then
-  // has nothing failing at load.
   const speakerBytes = () => inline
     ? Promise.resolve(Uint8Array.from(atob(window.VORMIX_SPEAKER_WASM), (c) => c.charCodeAt(0)).buffer)
-    : fetch('speaker.wasm').then((r) => r.arrayBuffer());
-  const workletUrl = inline
-    ? URL.createObjectURL(new Blob([window.VORMIX_SPEAKER_WORKLET], { type: 'text/javascript' }))
+    : fetch('speaker.wasm').then((r) => {
+      if (!r.ok) throw new Error('speaker.wasm: ' + r.status);
+      return r.arrayBuffer();
+    });
+  const workletUrl = () => inline
+    ? 'data:text/javascript;charset=utf-8,' + encodeURIComponent(window.VORMIX_SPEAKER_WORKLET)
     : 'speaker_worklet.js';
+  let failureTold = false;
 
   function level() {
     return sound.muted ? 0 : PEAK * sound.volume;
@@ -48,7 +54,7 @@ const pageSound = (() => {
   }
 
   async function connect(context) {
-    const [bytes] = await Promise.all([speakerBytes(), context.audioWorklet.addModule(workletUrl)]);
+    const [bytes] = await Promise.all([speakerBytes(), context.audioWorklet.addModule(workletUrl())]);
     sound.speaker = new AudioWorkletNode(context, 'vormix-speaker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { wasm: bytes },
     });
@@ -59,19 +65,37 @@ const pageSound = (() => {
     sound.speaker.connect(sound.gain).connect(sound.tap).connect(context.destination);
   }
 
-  function start() {
-    if (sound.context) {
-      if (sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
-      return;
-    }
+  // The page is told once when the sound cannot play; the game goes on silent.
+  function failed(why) {
+    console.warn('no sound: ' + why);
+    if (failureTold) return;
+    failureTold = true;
+    say('This browser cannot play the game\'s sound here: the game goes on without it.');
+  }
+
+  // Resolves when the synth is ready, or the sound has failed.
+  function prepare() {
+    if (sound.ready) return sound.ready;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass || !window.AudioWorkletNode) return;
-    sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+    if (!AudioContextClass || !window.AudioWorkletNode) {
+      failed('no AudioWorklet');
+      return (sound.ready = Promise.resolve());
+    }
+    try {
+      sound.context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: SAMPLE_RATE });
+    } catch (e) {
+      failed(e.message);
+      return (sound.ready = Promise.resolve());
+    }
     sound.gain = sound.context.createGain();
     sound.gain.gain.value = level();
-    connect(sound.context).catch((e) => console.error('no sound: ' + e.message));
-    if (sound.holds.size === 0) sound.context.resume();
-    else sound.context.suspend();
+    if (sound.holds.size > 0) sound.context.suspend();
+    return (sound.ready = connect(sound.context).catch((e) => failed(e.message)));
+  }
+
+  function start() {
+    prepare();
+    if (sound.context && sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
   }
 
   function pause(reason = 'user') {
@@ -117,7 +141,11 @@ const pageSound = (() => {
 
   function play(changes) {
     const c = sound.context;
-    if (!c || c.state !== 'running' || !sound.speaker || sound.holds.size > 0) return;
+    if (!c || c.state !== 'running' || !sound.speaker || sound.holds.size > 0) {
+      // Lost, unless a pause holds the sound.
+      if (sound.holds.size === 0) sound.dropped += changes.length;
+      return;
+    }
     const list = [];
     for (const change of changes) {
       const wanted = contextTimeAt(change.dueMs + LEAD_MS);
@@ -135,6 +163,7 @@ const pageSound = (() => {
     const sorted = l.slice().sort((a, b) => a - b);
     return {
       changes: l.length,
+      dropped: sound.dropped,  // changes that came while the sound could not play them
       meanMs: l.reduce((a, b) => a + b, 0) / Math.max(1, l.length),
       medianMs: sorted[Math.floor(sorted.length / 2)] || 0,
       p95Ms: sorted[Math.floor(sorted.length * 0.95)] || 0,
@@ -166,5 +195,5 @@ const pageSound = (() => {
     return { rate: sound.context ? sound.context.sampleRate : 0, samples };
   }
 
-  return { start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
+  return { prepare, start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
 })();

@@ -86,22 +86,34 @@ dpad.addEventListener('pointermove', (e) => {
   if (padHeld !== null || dpad.hasPointerCapture(e.pointerId)) holdPad(padDirection(e));
 });
 for (const type of ['pointerup', 'pointercancel']) dpad.addEventListener(type, () => holdPad(null));
+// From a keyboard or a screen reader an arm is pressed as a button (a click with no pointer).
+for (const [name, stroke] of PAD_DIRECTIONS) {
+  dpad.querySelector('.' + name).addEventListener('click', (e) => {
+    if (e.detail === 0) steer(stroke);
+  });
+}
 
 // ---- Keys, steering choice, hint -----------------------------------------------------------
 
 for (const button of touchKeys.querySelectorAll('button')) {
   const ch = button.textContent.charCodeAt(0);
   const stroke = [{ 0x31: 0x02, 0x32: 0x03, 0x71: 0x10 }[ch], ch];
-  button.addEventListener('pointerdown', (e) => {
-    e.preventDefault();
+  const press = () => {
     pageSound.start();
     if (!restartOnInput()) sendKey(stroke);
+  };
+  button.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    press();
+  });
+  button.addEventListener('click', (e) => {
+    if (e.detail === 0) press();
   });
 }
 
 function showSteering() {
   dpad.hidden = !touchScreen || settings.steering !== 'pad';
-  steeringButton.textContent = settings.steering === 'pad' ? 'Steering: pad and swipes' : 'Steering: swipes';
+  steeringButton.setAttribute('aria-pressed', String(settings.steering === 'pad'));
 }
 
 steeringButton.addEventListener('click', () => {
@@ -129,3 +141,5 @@ if (touchScreen) {
   steeringButton.hidden = true;
 }
 showSteering();
+// The hint is for the first game: it goes when one begins.
+runEvents.addEventListener('game', hideHint);

@@ -81,7 +81,6 @@ function main([pixelsProgram, outDir]) {
     start_url: './',
     scope: './',
     display: 'standalone',
-    orientation: 'landscape',
     background_color: '#000000',
     theme_color: '#000000',
     icons: ICONS.filter((i) => i[4]).map(([src, side, , , purpose]) => ({ src, sizes: `${side}x${side}`, type: 'image/png', purpose })),

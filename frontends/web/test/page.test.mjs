@@ -7,7 +7,7 @@ import { after, describe, test } from 'node:test';
 import zlib from 'node:zlib';
 
 import {
-  cachedFiles, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, openPage,
+  cachedFiles, DIR_LEFT, PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, REPLAY_REFUSED, RUN_ENDED, RUN_STOPPED, openPage,
   playUntilScore, repo, runNative, servedSite, site, status, storedHighScore, temporaryDirectory, waitFor,
   waitForPhase,
 } from './support.mjs';
@@ -174,6 +174,36 @@ describe('input', () => {
     await page.waitForTimeout(100);
     const sent = await page.evaluate(() => vormix.sentKeys());
     assert.deepEqual(sent, [[0x02, 0x31], [0x4b, 0], [0x48, 0]]);
+    await context.close();
+  });
+
+  test('a gamepad that appears during a run steers with its stick from the game chosen next', async () => {
+    // Browsers show a gamepad only once a button is pressed on it: here Start, at the title.
+    const init = () => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      window.fakePad = { connected: true, index: 0, id: 'test pad', mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+      window.padShown = false;
+      navigator.getGamepads = () => (window.padShown ? [window.fakePad] : [null]);
+    };
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`, { init });
+    await waitForPhase(page, PHASE_TITLE);
+    const runs = (await status(page)).runs;
+    await page.evaluate(() => {
+      fakePad.buttons[9].pressed = true;
+      padShown = true;
+      const e = new Event('gamepadconnected');
+      e.gamepad = fakePad;
+      window.dispatchEvent(e);
+    });
+    await page.waitForTimeout(100);
+    await page.evaluate(() => { fakePad.buttons[9].pressed = false; });
+    // The program started again, with the stick on its game port, and the game began.
+    await waitForPhase(page, PHASE_GAME, 10000);
+    assert.equal((await status(page)).runs, runs + 1);
+    await page.evaluate(() => { fakePad.axes[0] = -1; });
+    await waitFor(page, (d) => vormix.status().heroWish === d, DIR_LEFT, 5000);
+    assert.deepEqual(await page.evaluate(() => vormix.sentKeys()), [[0x02, 0x31]], 'the stick steered, no key');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 

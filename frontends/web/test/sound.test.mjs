@@ -7,13 +7,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
-import { PHASE_TITLE, REPLAY_MATCHED, openPage, repo, runNative, servedSite, site, temporaryDirectory, waitFor,
-  waitForPhase } from './support.mjs';
+import { pathToFileURL } from 'node:url';
+
+import { PHASE_GAME, PHASE_TITLE, REPLAY_MATCHED, openPage, repo, runNative, servedSite, site, status,
+  temporaryDirectory, waitFor, waitForPhase } from './support.mjs';
 
 const soundCheck = process.env.VORMIX_SOUND_CHECK || path.join(repo, 'build/release/sound_check');
 const LEVEL_START_B4 = 2416;
 const BONUS_G5 = 1522;
 const DEATH_C3 = 9122;
+// The level-start tune and a little more, in display periods from the start of a game.
+const TUNE_RETRACES = 360;
 
 const served = servedSite();
 const dir = temporaryDirectory('vormix-web-sound-');
@@ -150,6 +154,78 @@ describe('sound', () => {
     assert.equal(rate, 48000);
     assert.ok(peak > 0.1, `${peak}`);
     assert.ok(jump <= peak / 4, `a step of ${jump} to or from silence, the peak ${peak}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('vormix-man.html opened from disk plays the first game\'s opening tune whole, the sound held until a key', async (t) => {
+    // As a player's browser has it (headless Chromium lets any page play): an audio context
+    // stands suspended until the page has had a gesture.
+    const gestureFirst = () => {
+      const Context = window.AudioContext;
+      window.AudioContext = class extends Context {
+        constructor(options) {
+          super(options);
+          if (!navigator.userActivation.hasBeenActive) super.suspend();
+        }
+
+        resume() {
+          return navigator.userActivation.hasBeenActive ? super.resume() : Promise.resolve();
+        }
+      };
+    };
+    const file = path.join(dir, 'vormix-man.html');
+    fs.copyFileSync(path.join(site, 'vormix-man.html'), file);
+    const { context, page, errors } = await openPage(served.browser, `${pathToFileURL(file).href}?seed=7`, { init: gestureFirst });
+    const warnings = [];
+    page.on('console', (m) => { if (/no sound/.test(m.text())) warnings.push(m.text()); });
+    await waitForPhase(page, PHASE_TITLE);
+    await waitFor(page, () => vormix.soundLatency().ready && vormix.soundLatency().state === 'suspended');
+    // Every speaker change of the first game's start reaches the synth: none is lost while the
+    // sound starts up (the fault was half the level-start tune lost to a synth still loading).
+    await page.evaluate(() => pageSound.capture());
+    const before = await page.evaluate(() => vormix.soundLatency());
+    await page.keyboard.press('1');
+    await waitForPhase(page, PHASE_GAME, 5000);
+    await waitFor(page, (r) => vormix.status().retrace >= r, (await status(page)).retrace + TUNE_RETRACES);
+    const { rate, data } = await page.evaluate(() => {
+      const heard = pageSound.captured();
+      const bytes = new Uint8Array(heard.samples.buffer);
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return { rate: heard.rate, data: btoa(binary) };
+    });
+    const after = await page.evaluate(() => vormix.soundLatency());
+    const buffer = Buffer.from(data, 'base64');
+    const r = check(new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4), rate, 'from-disk');
+    t.diagnostic(`from disk: ${after.changes - before.changes} speaker changes played, ${after.dropped - before.dropped} lost; ` +
+      JSON.stringify(r));
+    assert.equal(after.dropped - before.dropped, 0, 'no change of the tune lost');
+    assert.ok(after.changes > before.changes, 'the tune played');
+    assert.ok(r.divisors.includes(LEVEL_START_B4), JSON.stringify(r.divisors));
+    assert.ok(r.worst_jump <= 0.25 && Math.abs(r.worst_pitch_cents) <= 5 && r.worst_non_harmonic_db <= -60, JSON.stringify(r));
+    assert.deepEqual(warnings, []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a sound that cannot start is told in the page, once; the game plays on', async () => {
+    const init = () => {
+      AudioWorklet.prototype.addModule = () => Promise.reject(new DOMException('refused', 'AbortError'));
+      window.told = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const line = document.getElementById('notice');
+        new MutationObserver(() => window.told.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+      });
+    };
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`, { init });
+    await waitForPhase(page, PHASE_TITLE);
+    await page.keyboard.press('1');
+    await waitForPhase(page, PHASE_GAME, 5000);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowUp');
+    const told = await page.evaluate(() => window.told.filter((t) => /cannot play the game's sound/.test(t)));
+    assert.equal(told.length, 1, JSON.stringify(told));
     assert.deepEqual(errors, []);
     await context.close();
   });

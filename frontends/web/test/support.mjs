@@ -27,7 +27,7 @@ export const DIR_LEFT = 3;
 // The files of the page the service worker caches, as it names them (the page's download).
 export function cachedFiles() {
   const text = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
-  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).filter((f) => f !== './');
+  return JSON.parse(/const FILES = (\[.*\]);/.exec(text)[1].replace(/'/g, '"')).map(([file]) => file);
 }
 
 export function findChromium() {
@@ -47,10 +47,13 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static server of `root` on a free localhost port, as `python3 -m http.server` would be.
+// A static server of `root` on a free localhost port, as `python3 -m http.server` would be;
+// `requests` lists the paths it was asked for.
 export async function serve(root) {
+  const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    requests.push(name);
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
@@ -70,7 +73,7 @@ export async function serve(root) {
     server.close(r);
     server.closeAllConnections();
   });
-  return { url: `http://localhost:${server.address().port}/`, close };
+  return { url: `http://localhost:${server.address().port}/`, close, requests };
 }
 
 export function launchBrowser() {
