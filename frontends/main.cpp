@@ -12,12 +12,15 @@
 #endif
 #ifdef VORMIX_HAVE_SDL
 #include "sdl/key_bindings.h"
+#include "sdl/key_names.h"
+#include "sdl/pad_bindings.h"
 #include "sdl/window_main.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
   using namespace vormix::frontend;
-  os_start();
   // Before anything else: a termination request from the first moment on ends the run cleanly.
   install_stop_signals();
   const std::vector<std::string> args = os_arguments(argc, argv);
@@ -45,6 +48,15 @@ int main(int argc, char** argv) {
     return 2;
 #endif
   }
+  if (options.list_keys) {
+#ifdef VORMIX_HAVE_SDL
+    std::fputs(key_names_text().c_str(), stdout);
+    return 0;
+#else
+    std::fputs("vormix: this build has no window, and takes no keys from the settings file\n", stderr);
+    return 1;
+#endif
+  }
   std::vector<std::string> problems;
   const bool settings_taken = load_settings(options, problems);
   for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
@@ -54,6 +66,7 @@ int main(int argc, char** argv) {
 #ifdef VORMIX_HAVE_SDL
     problems.clear();
     text += "\n" + key_bindings_text(resolve_key_bindings(options, problems));
+    text += "\n" + pad_bindings_text(resolve_pad_bindings(options, problems));
     for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
 #endif
     std::fputs(text.c_str(), stdout);
@@ -66,4 +79,11 @@ int main(int argc, char** argv) {
   std::fputs("vormix: this build has no window; run with --headless to play without one\n", stderr);
   return 1;
 #endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vormix::frontend::os_start();
+  return vormix::frontend::os_finish(run_program(argc, argv));
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links (SDL2 and libpng; zlib is Debian's
-# libz-mingw-w64-dev) with MinGW-w64 from Debian's own source packages, and installs them into
-# one prefix with the header-only libraries (CLI11, nlohmann/json, SimpleIni):
-# scripts/build_windows_deps.sh [PREFIX] (default build/windows-deps).
+# libz-mingw-w64-dev) with MinGW-w64 from Debian's own source packages, as static libraries that
+# go into the one vormix.exe, and installs them into one prefix with the header-only libraries
+# (CLI11, nlohmann/json, SimpleIni): scripts/build_windows_deps.sh [PREFIX] (default build/windows-deps).
 # Each build is kept per source version in ${XDG_CACHE_HOME:-~/.cache}/vormix-man/windows-deps/.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -64,8 +64,8 @@ source_versions() {
 
 configure_options() {
   case "$1" in
-    libsdl2) echo "-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF" ;;
-    libpng1.6) echo "-DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF" ;;
+    libsdl2) echo "-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF" ;;
+    libpng1.6) echo "-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DZLIB_USE_STATIC_LIBS=ON" ;;
   esac
 }
 
@@ -94,7 +94,7 @@ rm -rf "$prefix/include/ini.h" "$prefix/lib/libinih.a" "$prefix/lib/pkgconfig/in
 for name in "${sources[@]}"; do
   found=""
   for version in $(source_versions "$name"); do
-    out="$cache/$name-$version"
+    out="$cache/$name-$version-static"
     if [ ! -e "$out/.built" ]; then
       echo "building $name $version for Windows"
       rm -rf "$out"

@@ -47,7 +47,7 @@ step "installing into a home directory, as the README does"
 )
 
 step "lintian"
-lintian --fail-on error "$deb"
+lintian -I --fail-on error,warning,info "$deb"
 
 step "installing $deb"
 if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
@@ -59,8 +59,8 @@ program=/usr/games/vormix
 grep -qx "$program" <<<"$listing"
 
 step "the installed program"
-[ "$("$program" --version)" = "vormix $version" ] || {
-  echo "installed $program --version says \"$("$program" --version)\", the package $version"
+[ "$("$program" --version | head -n1)" = "vormix $version" ] || {
+  echo "installed $program --version says \"$("$program" --version | head -n1)\", the package $version"
   exit 1
 }
 for replay in tests/replays/*.vrp; do

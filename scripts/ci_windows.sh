@@ -63,6 +63,22 @@ state_hash_of() { sed -n 's/.*"state_hash": "\([0-9a-f]*\)".*/\1/p' "$1"; }
 one_line() { [ "$(wc -l <"$1")" -eq 1 ]; }
 plays_on_linux() { "$linux" --headless --play "$1" >/dev/null; }
 
+# The zip: the one program, the players' README, the licence and the libraries' copyright files;
+# the program's manifest asks for each monitor's DPI and long paths. Taken out of the zip alone,
+# as Explorer does on a double-click, it runs.
+for file in vormix.exe README.txt LICENSE.txt licences/SDL2.txt licences/libpng.txt licences/zlib.txt \
+            licences/CLI11.txt licences/nlohmann-json.txt licences/GCC-runtime-library-exception.txt; do
+  check "the zip holds $file" test -s "$app/$file"
+done
+check "the zip holds no DLL: $(cd "$app" && find . -iname '*.dll')" test -z "$(find "$app" -iname '*.dll')"
+for setting in '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2<' \
+               '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true<'; do
+  check "the manifest has $setting" grep -qF "$setting" "$app/vormix.exe"
+done
+mkdir "$work/alone"
+cp "$app/vormix.exe" "$work/alone/"
+check "vormix.exe alone in a folder" test "$(DISPLAY= "$wine" "$work/alone/vormix.exe" --version | nocr)" = "$("$linux" --version)"
+
 # The version, --help, and bad options or names of nothing: status 2, one line on standard
 # error, nothing else.
 check "--version" test "$(winrun --version | nocr)" = "$("$linux" --version)"
@@ -75,6 +91,44 @@ for bad in "--bogus" "--seed 70000" "--dir" "--headless --dir $work/none" "--hea
   check "'$bad': one line, not: $(cat "$work/err")" one_line "$work/err"
   check "'$bad': nothing on standard output" test ! -s "$work/out"
 done
+
+# Names Windows would take for another folder or for a device: refused in one line, before the
+# run, though the folder "both." exists beside "both" (made from the Linux side).
+mkdir -p "$work/names/both" "$work/names/both." "$work/names/both "
+# refused PART ARG...: status 2, one line naming PART, nothing on standard output.
+refused() {
+  local part="$1" status=0
+  shift
+  winrun "$@" >"$work/out" 2>"$work/err" || status=$?
+  check "'$*': status $status" test $status -eq 2
+  check "'$*': one line, not: $(cat "$work/err")" one_line "$work/err"
+  check "'$*': names \"$part\", not: $(cat "$work/err")" grep -qF "\"$part\"" "$work/err"
+  check "'$*': nothing on standard output" test ! -s "$work/out"
+}
+refused "both." --headless --dir "$work/names/both."
+refused "both " --headless --dir "$work/names/both "
+refused "CON" --headless --screenshot CON
+refused "nul.vrp" --headless --record "$work/names/nul.vrp"
+refused "COM1.json" --headless --dump-state "$work/names/COM1.json"
+refused "aux" --headless --play "$work/names/aux"
+check "'--dir both.': nothing written into both" test -z "$(ls -A "$work/names/both")"
+
+# A failure at start-up is shown in a message box (here its text, through the test hook): the
+# line standard error has; a run that succeeds shows none.
+box="$work/box.txt"
+status=0
+VORMIX_MESSAGE_BOX_LOG="$box" winrun --headless --dir "$work/none" >/dev/null 2>&1 || status=$?
+check "message box for a missing --dir: status $status" test $status -eq 2
+check "message box for a missing --dir: $(cat "$box" 2>/dev/null)" grep -q "^vormix: --dir .*: no such directory" "$box"
+rm -f "$box"
+mkdir -p "$work/no-program"
+status=0
+VORMIX_MESSAGE_BOX_LOG="$box" winrun --headless --dir "$work/no-program" --frames 10 >/dev/null 2>&1 || status=$?
+check "message box for a folder without VORMIX.EXE: status $status" test $status -eq 1
+check "message box for a folder without VORMIX.EXE: $(cat "$box" 2>/dev/null)" grep -q "copy one there" "$box"
+rm -f "$box"
+VORMIX_MESSAGE_BOX_LOG="$box" winrun --headless --frames 10 >/dev/null 2>&1
+check "no message box after a good run" test ! -e "$box"
 
 # The settings file: %APPDATA%\vormix-man\vormix.conf and --config (in a folder whose name is
 # not ASCII) give the settings the Linux build prints for the same file; a --config that is a

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows release zip from the windows preset's build:
-# build/windows/vormix-man-<version>-win64.zip with vormix.exe, the DLLs it loads, the README and
-# the licence texts of everything linked in. Prints the zip's path.
+# build/windows/vormix-man-<version>-win64.zip with vormix.exe (all its libraries linked in), the
+# players' README.txt, the game's licence and the copyright files of everything linked in (the
+# build collects them in build/windows/licences). Prints the zip's path.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$repo/build/windows"
@@ -14,27 +15,21 @@ rm -rf "$build/package"
 mkdir -p "$stage/licences"
 
 x86_64-w64-mingw32-strip -o "$stage/vormix.exe" "$build/vormix.exe"
-# The DLLs the program imports, and theirs, that come from our libraries (the rest are Windows' own).
-queue=("$stage/vormix.exe")
-while [ ${#queue[@]} -gt 0 ]; do
-  file="${queue[0]}"
-  queue=("${queue[@]:1}")
-  for dll in $(x86_64-w64-mingw32-objdump -p "$file" | awk '/DLL Name:/ { print $3 }'); do
-    if [ -e "$deps/bin/$dll" ] && [ ! -e "$stage/$dll" ]; then
-      x86_64-w64-mingw32-strip -o "$stage/$dll" "$deps/bin/$dll"
-      queue+=("$stage/$dll")
-    fi
-  done
+# One program: it loads no DLL but Windows' own.
+for dll in $(x86_64-w64-mingw32-objdump -p "$stage/vormix.exe" | awk '/DLL Name:/ { print $3 }'); do
+  if find "$deps" /usr/x86_64-w64-mingw32 -iname "$dll" | grep -q .; then
+    echo "package_windows: vormix.exe loads $dll, which Windows does not have" >&2
+    exit 1
+  fi
 done
 
-cp "$repo/README.md" "$stage/README.md"
-cp "$deps/share/licenses/libsdl2/copyright" "$stage/licences/SDL2.txt"
-cp "$deps/share/licenses/libpng1.6/copyright" "$stage/licences/libpng.txt"
-cp "$deps/share/licenses/libsimpleini/copyright" "$stage/licences/SimpleIni.txt"
-cp /usr/share/doc/libz-mingw-w64/copyright "$stage/licences/zlib.txt"
-# The C++ runtime is linked in under the GCC Runtime Library Exception; the thread library
-# (winpthreads) and the MinGW-w64 start-up code carry their own notices.
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/mingw-w64.txt"
+# The players' README and the licences, with Windows' line ends.
+crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
+crlf "$repo/packaging/windows/README.txt" "$stage/README.txt"
+crlf "$repo/LICENSE" "$stage/LICENSE.txt"
+for licence in "$build"/licences/*; do
+  crlf "$licence" "$stage/licences/$(basename "$licence").txt"
+done
 
 zip="$build/$name.zip"
 rm -f "$zip"

@@ -390,14 +390,14 @@ const std::vector<Case>& cases() {
          as_program_file(s, bytes);
          s.scored = s.dos / "VORMIX.EXE";
        }},
-      {"VORMIX.EXE missing", play(), 0, "", Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }},
+      {"VORMIX.EXE missing", play(), 1, "no readable VORMIX.EXE in", Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }},
       {"VORMIX.EXE of 0 bytes", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, ""); }},
       {"VORMIX.EXE of 1 byte", play(), 0, "", Screen::notice, [](Sandbox& s) { as_program_file(s, "M"); }},
       {"VORMIX.EXE beyond 4 GiB", play(), 0, "", Screen::notice,
        [](Sandbox& s) { fs::resize_file(s.dos / "VORMIX.EXE", (uintmax_t{1} << 32) + 2); }},
       {"VORMIX.EXE read-only", play(), 1, "best score 2 not kept: {dos}/VORMIX.EXE: Permission denied", Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }},
-      {"VORMIX.EXE unreadable", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE unreadable", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::none); }, Who::unprivileged},
       {"VORMIX.EXE of another owner, not writable", play(), 1, "best score 2 not kept", Screen::notice,
        [](Sandbox& s) {
@@ -414,24 +414,24 @@ const std::vector<Case>& cases() {
          const auto state = nlohmann::json::parse(contents(s.base / "d.json"), nullptr, false);
          EXPECT_EQ(state["high_score_saved"], 2) << "the file holds the run's word";
        }},
-      {"VORMIX.EXE a directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_directory(s.dos / "VORMIX.EXE");
        }},
-      {"VORMIX.EXE a named pipe", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a named pipe", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          mkfifo((s.dos / "VORMIX.EXE").c_str(), 0644);
        }},
-      {"VORMIX.EXE a named pipe, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a named pipe, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found,
        [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { mkfifo(p.c_str(), 0644); }); }, Who::self,
        recorded_without_program_file},
-      {"VORMIX.EXE a directory, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a directory, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found, [](Sandbox& s) { replace_program_file(s, [](const fs::path& p) { fs::create_directory(p); }); },
        Who::self, recorded_without_program_file},
-      {"VORMIX.EXE a device node, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 0, "",
+      {"VORMIX.EXE a device node, recorded", play({"--dir", "{dos}", "--record", "{base}/r.vrp"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found,
        [](Sandbox& s) {
          replace_program_file(s, [&](const fs::path& p) {
@@ -446,16 +446,16 @@ const std::vector<Case>& cases() {
        "best score 2 not kept", Screen::notice,
        [](Sandbox& s) { fs::permissions(s.dos / "VORMIX.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
        Who::self, [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
-      {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 0, "",
+      {"--dump-state with VORMIX.EXE missing", play({"--dir", "{dos}", "--dump-state", "{base}/d.json"}), 1, "no readable VORMIX.EXE in",
        Screen::not_found, [](Sandbox& s) { fs::remove(s.dos / "VORMIX.EXE"); }, Who::self,
        [](const Sandbox& s) { dumped_saved_word(s, std::nullopt); }},
-      {"VORMIX.EXE a link out of the DOS directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a link out of the DOS directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
          fs::create_symlink(s.base / "OUTSIDE.EXE", s.dos / "VORMIX.EXE");
          keep(s, s.base / "OUTSIDE.EXE");
        }},
-      {"VORMIX.EXE a relative link out of the DOS directory", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a relative link out of the DOS directory", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::rename(s.dos / "VORMIX.EXE", s.base / "OUTSIDE.EXE");
          fs::create_symlink("../OUTSIDE.EXE", s.dos / "VORMIX.EXE");
@@ -467,12 +467,12 @@ const std::vector<Case>& cases() {
          fs::create_symlink("GAME.BIN", s.dos / "VORMIX.EXE");
          s.scored = s.dos / "GAME.BIN";
        }},
-      {"VORMIX.EXE a dangling link", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a dangling link", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_symlink(s.base / "gone", s.dos / "VORMIX.EXE");
        }},
-      {"VORMIX.EXE a link to itself", play(), 0, "", Screen::not_found,
+      {"VORMIX.EXE a link to itself", play(), 1, "no readable VORMIX.EXE in", Screen::not_found,
        [](Sandbox& s) {
          fs::remove(s.dos / "VORMIX.EXE");
          fs::create_symlink("VORMIX.EXE", s.dos / "VORMIX.EXE");
@@ -568,7 +568,7 @@ TEST(BadInput, NeverACrashNeverADamagedProgramFile) {
     }
     if (uid) {
       // The other user needs a home and a DOS directory it may enter, and nothing more.
-      chown(s.home.c_str(), *uid, *uid);
+      EXPECT_EQ(chown(s.home.c_str(), *uid, *uid), 0) << s.home;
     }
     if (s.scored) s.kept.erase(std::remove(s.kept.begin(), s.kept.end(), *s.scored), s.kept.end());
     std::vector<Snapshot> before;

@@ -495,7 +495,9 @@ TEST_F(FaultTest, PicturesMadeWhileNamesAreSwappedNeverLeadOutside) {
     for (unsigned n = 0; !stop; ++n) {
       swaps += renameat2(dos, "SHOT0001.PNG", dos, "EVIL", RENAME_EXCHANGE) == 0;
       const std::string next = "SHOT000" + std::to_string(2 + n % 8) + ".PNG";
-      symlinkat(("../made" + std::to_string(n % 8) + ".png").c_str(), dos, next.c_str());
+      // A name that is there already stays as it is.
+      [[maybe_unused]] const int linked =
+          symlinkat(("../made" + std::to_string(n % 8) + ".png").c_str(), dos, next.c_str());
     }
   });
   int made = 0, taken = 0;

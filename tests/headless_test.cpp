@@ -34,10 +34,17 @@ class Headless : public ::testing::Test {
   const fs::path dir = scratch.path;
 };
 
-TEST_F(Headless, MissingProgramFilePrintsTheNotFoundLineOnTheSecondRow) {
+// The game's own line, then one of ours saying what to do, and a status that is not success.
+TEST_F(Headless, MissingProgramFilePrintsTheNotFoundLineOnTheSecondRowAndWhatToDo) {
   const Result r = run(d() + " --seed 1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "\nPlease run VORMIX MAN from directory in which VORMIX.EXE is located\n");
+  EXPECT_EQ(r.err.rfind("vormix: no readable VORMIX.EXE in " + dir.string() +
+                            ": copy one there, or leave out --dir to play in /",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("/vormix-man, where the first run makes one\n")) << r.err;
 }
 
 TEST_F(Headless, QuitOnTheTitlePrintsTheClosingNotice) {

@@ -39,9 +39,12 @@ fi
 mkdir "$work/unpacked" "$work/home"
 tar -xzf "${archives[0]}" -C "$work/unpacked"
 cd "$work/unpacked/$folder"
-for f in vormix README.md CHANGELOG.md copyright; do
+for f in vormix README.md CHANGELOG.md LICENSE copyright licences/CLI11 licences/nlohmann-json licences/SDL2 \
+         licences/libpng licences/zlib licences/GCC-runtime-library-exception; do
   [ -f "$f" ] || { echo "missing $f"; exit 1; }
 done
+
+[ -f licences/inih ] || [ -f licences/SimpleIni ] || { echo "missing the settings parser's licence"; exit 1; }
 
 # Only the system's libraries: no run path, or one relative to the program's folder.
 if readelf -d vormix | grep -E 'R(UN)?PATH' | grep -v '\$ORIGIN'; then
@@ -52,6 +55,30 @@ if ldd vormix | grep -E '=> (/work|/home|/tmp|not found)|=> \.'; then
   echo "a library from outside the system"
   exit 1
 fi
+
+# What the README says the archive needs is what the program needs: its C library and C++ library
+# versions, and each library it loads.
+needs=$(tr '\n' ' ' <README.md | tr -s ' ')
+glibc=$(objdump -T vormix | grep -o 'GLIBC_2\.[0-9]*' | sed 's/GLIBC_//' | sort -V -u | tail -n1)
+grep -qF "glibc $glibc or later" <<<"$needs" || { echo "the README does not say glibc $glibc or later"; exit 1; }
+cxx=$(objdump -T vormix | grep -o 'GLIBCXX_3\.4\.[0-9]*' | sed 's/GLIBCXX_3\.4\.//' | sort -n -u | tail -n1)
+# GCC 11's C++ library is GLIBCXX_3.4.29, GCC 12's 3.4.30.
+gcc=$((cxx - 18))
+grep -qF "GCC $gcc's C++ library or later" <<<"$needs" || { echo "the README does not say GCC $gcc's C++ library"; exit 1; }
+for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  case "$library" in
+    libc.so.* | libm.so.* | libgcc_s.so.* | libstdc++.so.* | ld-linux*) continue ;;
+    libasan.so.* | libubsan.so.*) continue ;;  # a sanitizer build's, in no release
+    libSDL2-2.0.so.*) name=SDL2 ;;
+    libpng16.so.*) name=libpng ;;
+    libz.so.*) name=zlib ;;
+    libinih.so.*) name=inih ;;
+    libX11.so.*) name=libX11 ;;
+    libavformat.so.* | libavcodec.so.* | libavutil.so.*) name=FFmpeg ;;
+    *) echo "the program loads $library: name it among the archive's needs in the README and here"; exit 1 ;;
+  esac
+  grep -qE "the system's [^.]*\b$name\b" <<<"$needs" || { echo "the README does not say the archive needs $name"; exit 1; }
+done
 
 env -i PATH=/usr/bin:/bin HOME="$work/home" ./vormix --version | grep -qx "vormix [0-9][0-9.]*"
 env -i PATH=/usr/bin:/bin HOME="$work/home" ./vormix --headless --play "$replay" >"$work/play.log"

@@ -1,5 +1,6 @@
-// The README's commands: each is run as written, here or by CI, or named below with the reason
-// it is not; a command added to the README must be put in one of these places.
+// The commands of the README and of the documents it leads to: each is run as written, here or
+// by CI, or named below with the reason it is not; a command added to them must be put in one of
+// these places. And the README's block of default settings is the settings file it says it is.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -33,10 +34,15 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
-// The commands of the README's ```sh blocks: comments after them dropped, continued lines joined.
+// The documents whose commands are checked: the README and those of docs/ that have commands.
+const char* const DOCUMENTS[] = {"README.md", "docs/BUILDING.md", "docs/TESTING.md", "docs/DESIGN.md"};
+
+// The commands of the documents' ```sh blocks: comments after them dropped, continued lines joined.
 std::vector<std::string> readme_commands() {
   std::vector<std::string> commands;
-  std::istringstream in(read_text(SOURCE / "README.md"));
+  std::string text;
+  for (const char* document : DOCUMENTS) text += read_text(SOURCE / document) + "\n";
+  std::istringstream in(text);
   std::string line, pending;
   bool in_block = false;
   while (std::getline(in, line)) {
@@ -181,6 +187,32 @@ TEST(ReadmeCommands, TheHeadlessExampleEndsByItselfAndShowsWhatItSays) {
   EXPECT_EQ(state["phase"], "game");
   EXPECT_EQ(state["actors"][4]["heading"].get<int>(), 3);
   EXPECT_GT(state["score"].get<int>(), 0);
+}
+
+// The README's ```ini block: the default settings, which --print-config prints for no settings
+// file at all, and which read back as a file without a word of complaint.
+TEST(ReadmeCommands, TheDefaultSettingsBlockIsTheFileTheProgramPrints) {
+  const std::string readme = read_text(SOURCE / "README.md");
+  const size_t start = readme.find("```ini\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("```\n", start + 7);
+  ASSERT_NE(end, std::string::npos);
+  const std::string block = readme.substr(start + 7, end - start - 7);
+  const vormix::testing::ScratchDir dir("readme-ini");
+  fs::create_directories(dir / "config");
+  vormix::testing::write_file(dir / "vormix.conf", block);
+  const auto print = [&](std::vector<std::string> more) {
+    vormix::testing::Launch l;
+    l.argv = {VORMIX_BINARY, "--print-config"};
+    l.argv.insert(l.argv.end(), more.begin(), more.end());
+    l.env = {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+    const vormix::testing::Outcome o = vormix::testing::run_child(l);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    return o.out;
+  };
+  EXPECT_EQ(print({}), block) << "the defaults, with no settings file";
+  EXPECT_EQ(print({"--config", (dir / "vormix.conf").string()}), block) << "the README's block as the file";
 }
 
 }  // namespace

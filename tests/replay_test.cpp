@@ -456,8 +456,14 @@ TEST_F(ReplayRun_, PlaybackStartsFromTheRecordedHighScoreAndLeavesThePlayersFile
 TEST_F(ReplayRun_, AMissingProgramFileIsRecordedAndPlayedBackAsMissing) {
   fs::remove(dir / "VORMIX.EXE");
   const Options o = recording(3, "none.vrp");
-  EXPECT_FALSE(record_headless(o).high_score);
+  // The run itself ends with status 1: the DOS directory it was given holds no VORMIX.EXE.
+  NullHost headless;
+  EXPECT_EQ(run(o, headless), 1);
+  Replay r;
   std::string error;
+  ASSERT_TRUE(read_replay_file(o.record, r, error)) << error;
+  EXPECT_FALSE(r.high_score);
+  // Its replay plays on a drive of its own, holding no VORMIX.EXE either, and ends as recorded.
   EXPECT_EQ(play_headless(o.record, error), 0) << error;
 }
 

@@ -97,7 +97,7 @@ TEST_F(SettingsFileTest, EachBadLineOrValueIsOneLineNamingFileLineAndKeyAndTheDe
       path + ":6: aspect: \"16:9\" is not 4:3 or square; using 4:3",
       path + ":7: no setting \"zoom\" in [window]; ignored",
       path + ":10: dir: \"" + (dir / "missing").string() + "\" is not a directory; using the user data directory",
-      path + ":12: volume: no section [sound] (there are [window], [game] and [keys]); ignored",
+      path + ":12: volume: no section [sound] (there are [window], [game], [keys] and [pad]); ignored",
   };
   EXPECT_EQ(problems, expected);
   EXPECT_EQ(o.scale, 0);
@@ -209,7 +209,7 @@ TEST_F(SettingsFileTest, LinesAreReadWhateverTheirEndingAndLengthAndEveryMessage
        {"{file}:2: no setting \"\\x1b]0;owned\\x07\" in [window]; ignored",
         "{file}:3: volume: \"\\x1b[2J\\x9b\" is not a whole number from 0 to 100; using 100"}},
       {"a control character in a section", "[\x1b[31m]\nx = 1\n", {{"\x1b[31m", "x", "1", 2}},
-       {"{file}:2: x: no section [\\x1b[31m] (there are [window], [game] and [keys]); ignored"}},
+       {"{file}:2: x: no section [\\x1b[31m] (there are [window], [game], [keys] and [pad]); ignored"}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);

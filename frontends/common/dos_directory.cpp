@@ -36,7 +36,7 @@ std::string fresh_program_file(int16_t high_score) {
 
 bool prepare_data_directory(DosDrive& d, const std::string& dir, std::string& error) {
   if (dir.empty()) {
-    error = "no home directory to keep scores in";
+    error = "no home directory to keep scores in (HOME is not set; --dir names a folder)";
     return false;
   }
   std::error_code ec;

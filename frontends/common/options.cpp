@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/help_format.h"
+#include "common/windows_names.h"
 #include "version.h"
 
 namespace vormix::frontend {
@@ -14,6 +16,18 @@ constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the 
 constexpr const char* CONFIG_HELP = "read the settings from FILE instead of the settings file "
                                     "(~/.config/vormix-man/vormix.conf), and write changes back to it";
 #endif
+
+// What --version says after the version: who holds the copyright and under which licence.
+constexpr const char* VERSION_TEXT =
+    "vormix " VORMIX_VERSION "\n"
+    "Copyright (c) 2026 the VORMIX MAN developers\n"
+    "Licensed under the MIT licence: free to use, copy, change and share; no warranty.\n";
+
+// A check that --help does not describe: the option's own words say what it takes.
+CLI::Validator unlisted(CLI::Validator check) {
+  check.description("");
+  return check;
+}
 
 // The video files a headless run writes, by their names' endings (headless/video_writer.h).
 bool video_name_known(const std::string& path) {
@@ -34,7 +48,9 @@ bool given(const Options& options, const char* name) {
 
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
-  app.set_version_flag("--version", "vormix " VORMIX_VERSION);
+  app.formatter(std::make_shared<HelpFormat>());
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", VERSION_TEXT, "print the version and the licence, and exit");
   app.allow_extras(false);
   app.positionals_at_end(false);
 
@@ -49,7 +65,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_flag("--headless", options.headless, "no window and no sound; virtual time runs as fast as it can");
   app.add_option("--seed", seed, "random seed N (0..65535) instead of the clock's low 16 bits")
       ->type_name("N")
-      ->check(CLI::Range(0, 65535));
+      ->check(unlisted(CLI::Range(0, 65535)));
   app.add_option("--keys", keys,
                  "scripted key presses: comma-separated RETRACE:KEY items (display periods since start-up; "
                  "KEY: up down left right kp8 kp2 kp4 kp6 enter esc space backspace tab pgup pgdn home end "
@@ -57,7 +73,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->type_name("LIST");
   app.add_option("--frames", frames, "end after N display periods, as a closed window would")
       ->type_name("N")
-      ->check(CLI::Range(0LL, 1'000'000'000'000LL));
+      ->check(unlisted(CLI::Range(0LL, 1'000'000'000'000LL)));
   app.add_option("--screenshot", options.screenshot, "write the picture on display at the end as a 320x200 PNG")
       ->type_name("FILE");
   app.add_option("--dump-state", options.dump_state, "write the program's state at the end as JSON")
@@ -65,7 +81,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_option("--start", options.start, "skip the first title: start a demonstration (0), one-player (1) or "
                                            "two-player (2) game at once")
       ->type_name("0|1|2")
-      ->check(CLI::Range(0, 2));
+      ->check(unlisted(CLI::Range(0, 2)));
   app.add_option("--record", options.record, "write a replay of the run: the seed, the DOS command line, every "
                                              "input with its display period, the final state")
       ->type_name("FILE");
@@ -82,13 +98,13 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_option("--sound", sound, "clean: the square wave as the speaker was driven; speaker: as a PC's own small "
                                    "speaker in its case sounded it")
       ->type_name("clean|speaker")
-      ->check(CLI::IsMember({"clean", "speaker"}));
+      ->check(unlisted(CLI::IsMember({"clean", "speaker"})));
   std::string aspect = "4:3";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
                                            "as large as fits the screen)")
       ->type_name("N")
-      ->check(CLI::Range(1, 16));
+      ->check(unlisted(CLI::Range(1, 16)));
   app.add_flag("--fullscreen", options.fullscreen, "window: start in desktop fullscreen (Alt+Enter or F11 toggle it)");
   app.add_flag("--integer-scale", options.integer_scale,
                "window: every picture line the same whole number of screen lines (4:3: the picture 4:3 of that "
@@ -96,20 +112,24 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_option("--aspect", aspect, "window: 4:3 shows 320x200 stretched to a 4:3 screen as a monitor did; square "
                                      "keeps the pixels square")
       ->type_name("4:3|square")
-      ->check(CLI::IsMember({"4:3", "square"}));
+      ->check(unlisted(CLI::IsMember({"4:3", "square"})));
   app.add_option("--volume", options.volume, "window: sound volume in percent (default 100)")
       ->type_name("0..100")
-      ->check(CLI::Range(0, 100));
+      ->check(unlisted(CLI::Range(0, 100)));
   app.add_flag("--mute", options.mute, "window: no sound");
   app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
   app.add_option("--config", options.config, CONFIG_HELP)
       ->type_name("FILE");
   app.add_flag("--print-config", options.print_config,
                "print the settings in force (command line, settings file, defaults) in the file's format and exit");
-  app.add_option("--submit", options.submit, "send a recorded game (a replay) to the board named by --board, and exit");
-  app.add_option("--board", options.board, "the board server for --submit, such as http://127.0.0.1:8790");
+  app.add_option("--submit", options.submit, "send a recorded game (a replay) to the board named by --board, and exit")
+      ->type_name("FILE");
+  app.add_option("--board", options.board, "the board server for --submit, such as http://127.0.0.1:8790")
+      ->type_name("URL");
   app.add_option("--name", options.name, "the name a game sent with --submit is shown under (1-16 characters)")
+      ->type_name("NAME")
       ->capture_default_str();
+  app.add_flag("--list-keys", options.list_keys, "print the key names the settings file takes, and exit");
   app.add_option("args", options.dos_args, "the DOS command line; only the first counts (\"jon\", \"joff\")")
       ->type_name("ARG ...");
 
@@ -119,7 +139,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
     message = app.help();
     return ParseOutcome::done;
   } catch (const CLI::CallForVersion&) {
-    message = "vormix " VORMIX_VERSION "\n";
+    message = VERSION_TEXT;
     return ParseOutcome::done;
   } catch (const CLI::ParseError& e) {
     message = e.what();
@@ -144,6 +164,15 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
         message = std::string(name) + ": the " + app.get_option(name)->get_type_name() + " name is empty";
         return ParseOutcome::usage_error;
       }
+#ifdef _WIN32
+  // Windows would take such a name for another, or for a device.
+  for (const char* name : {"--screenshot", "--dump-state", "--record", "--play", "--config"})
+    for (const std::string& value : app.get_option(name)->results())
+      if (std::string why; windows_refuses_name(value, why)) {
+        message = std::string(name) + " " + value + ": " + why;
+        return ParseOutcome::usage_error;
+      }
+#endif
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
   options.speaker_sound = sound == "speaker";

@@ -47,8 +47,10 @@ struct Options {
   // The settings file.
   std::string config;         // --config FILE: read (and write back to) this file instead
   bool print_config = false;  // --print-config: print the settings in force and exit
+  bool list_keys = false;     // --list-keys: print the key names the settings file takes and exit
   std::string settings_path;  // the file the settings came from (empty: none)
   std::vector<KeySetting> key_settings;  // its [keys] section, for the window to resolve
+  std::vector<KeySetting> pad_settings;  // its [pad] section: game controller buttons
   std::vector<std::string> given;        // the options the command line gave, by long name
   // Not from the command line: --play's drive C:, this file in memory (none when its name is
   // empty) instead of a host directory.

@@ -13,6 +13,9 @@ namespace vormix::frontend {
 // Called first in main: on Windows a program without a console of its own takes the one it was
 // started from, so that --help, --version and the closing text reach it.
 void os_start();
+// Called last, with the exit status: on Windows a program started without a console shows what
+// it wrote on standard error in a message box when it failed. Returns `status`.
+int os_finish(int status);
 
 // The program's arguments as UTF-8, whatever the host's own encoding of the command line.
 std::vector<std::string> os_arguments(int argc, char** argv);

@@ -27,6 +27,8 @@ bool set_in_environment(const char* name) {
 
 void os_start() {}
 
+int os_finish(int status) { return status; }
+
 std::vector<std::string> os_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 bool os_stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }

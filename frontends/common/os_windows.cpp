@@ -41,16 +41,48 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
+// A program started without a console (a double-click) writes standard error into this file, so
+// that a failure can be shown in a message box at the end; empty when standard error is seen.
+std::wstring stderr_file;
+
+// Tests see the message box's text in this file instead of a box on the screen, whether or not
+// standard error has a console.
+const wchar_t* message_box_log() {
+  const wchar_t* path = _wgetenv(L"VORMIX_MESSAGE_BOX_LOG");
+  return path != nullptr && path[0] != L'\0' ? path : nullptr;
+}
+
+void keep_stderr_for_message_box() {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n == 0 || n > MAX_PATH) return;
+  const std::wstring path = std::wstring(temp) + L"vormix-" + std::to_wstring(GetCurrentProcessId()) + L".err";
+  if (_wfreopen(path.c_str(), L"w+b", stderr) != nullptr) stderr_file = path;
+}
+
+void show_message_box(const std::string& text) {
+  if (const wchar_t* log = message_box_log()) {
+    if (std::FILE* f = _wfopen(log, L"ab")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    return;
+  }
+  MessageBoxW(nullptr, wide(text).c_str(), L"VORMIX MAN", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 }  // namespace
 
 void os_start() {
   // Output redirected to a file or pipe is kept; otherwise the parent's console, if any.
   const bool out = has_handle(STD_OUTPUT_HANDLE);
   const bool err = has_handle(STD_ERROR_HANDLE);
-  if (!(out && err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+  const bool attached = !(out && err) && AttachConsole(ATTACH_PARENT_PROCESS);
+  if (attached) {
     if (!out) std::freopen("CONOUT$", "w", stdout);
     if (!err) std::freopen("CONOUT$", "w", stderr);
   }
+  if (!(err || attached) || message_box_log() != nullptr) keep_stderr_for_message_box();
   // The closing text is UTF-8 (its frame is drawn with box characters): the console shows it as
   // such while the program runs, and gets its own code page back at the end.
   const UINT code_page = GetConsoleOutputCP();
@@ -58,6 +90,22 @@ void os_start() {
     console_code_page = code_page;
     std::atexit(restore_console_code_page);
   }
+}
+
+int os_finish(int status) {
+  if (stderr_file.empty()) return status;
+  std::fflush(stderr);
+  std::string text;
+  if (std::FILE* f = _wfopen(stderr_file.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  std::freopen("NUL", "w", stderr);
+  DeleteFileW(stderr_file.c_str());
+  stderr_file.clear();
+  if (status != 0 && !text.empty()) show_message_box(text);
+  return status;
 }
 
 std::vector<std::string> os_arguments(int, char**) {

@@ -44,6 +44,11 @@ int run(Run& run, const RunHooks& hooks) {
   hooks.final_text(s);
   status = replay_finish(run.replay, s, options, error);
   if (status != 0) hooks.tell(error);
+  // The game has only said that VORMIX.EXE is missing: what the player can do.
+  if (!s.missing_program.empty()) {
+    hooks.tell(s.missing_program);
+    if (status == 0) status = STATUS_FAILED;
+  }
   return status == 0 && s.output_failed ? STATUS_FAILED : status;
 }
 

@@ -1,5 +1,6 @@
 #include "common/session.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
+#include "common/windows_names.h"
 #include "driver/driver.h"
 
 namespace vormix::frontend {
@@ -85,7 +87,22 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   if (options.memory_drive) {
     s.dos_directory.clear();
   } else if (options.dir) {
+#ifdef _WIN32
+    // Windows would take such a name for another folder ("both." for "both"), or for a device.
+    if (std::string why; windows_refuses_name(*options.dir, why)) {
+      error = "--dir " + shown(*options.dir) + ": " + why;
+      return false;
+    }
+#endif
     if (!open_given_directory(s, *options.dir, error)) return false;
+    if (std::FILE* f = open_dos_file(s.dos_directory, {"VORMIX.EXE"}, false)) {
+      std::fclose(f);
+    } else {
+      const std::string own = default_data_directory();
+      s.missing_program = "no readable VORMIX.EXE in " + shown(*options.dir) + ": copy one there, or leave out " +
+                          (given(options, "--dir") ? "--dir" : "the settings file's dir") + " to play in " +
+                          (own.empty() ? "the user data directory" : shown(own)) + ", where the first run makes one";
+    }
   } else {
     s.dos_directory = default_data_directory();
     std::string why;
@@ -100,6 +117,7 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     return false;
   }
   status = 0;
+  s.scores_kept = scores_kept;
   s.seed = options.seed ? *options.seed : static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
   Program& p = *s.program;
   platform::machine_reset(p.machine);
@@ -117,6 +135,9 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
   p.start_game = static_cast<int16_t>(options.start);
   if (playing(options))
     p.best_score_words = "The best score of a replay is not kept: it plays on a drive of its own.";
+  else if (!scores_kept && s.dos_directory.empty())
+    p.best_score_words = "Your best score could not be kept this time: with no home folder (HOME is not set) there "
+                         "is no folder to keep VORMIX.EXE in. Name one with --dir.";
   else if (!scores_kept)
     p.best_score_words = "Your best score could not be kept this time: " + s.dos_directory + " could not hold VORMIX.EXE.";
   else
@@ -140,6 +161,25 @@ void queue_script(Session& s, const Options& options) {
   if (options.frames) platform::machine_queue_end(m, platform::retrace_start(*options.frames));
 }
 
-std::string final_text(const Session& s, bool ansi) { return platform::text_render(s.program->machine.text, ansi); }
+std::string final_text(const Session& s, bool ansi) {
+  std::string text = platform::text_render(s.program->machine.text, ansi);
+  // The rows down to the cursor are the game's, but the blank ones at the end would only push
+  // the shell's prompt down: the text ends with its last line that shows anything.
+  const auto blank_line_at_end = [&] {
+    const size_t start = text.size() < 2 ? 0 : text.rfind('\n', text.size() - 2);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    if (from == 0) return false;
+    for (size_t i = from; i + 1 < text.size(); ++i) {
+      if (text[i] == '\x1b') {
+        while (i + 1 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+      } else if (text[i] != ' ') {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (blank_line_at_end()) text.erase(text.rfind('\n', text.size() - 2) + 1);
+  return text;
+}
 
 }  // namespace vormix::frontend

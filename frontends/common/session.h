@@ -24,6 +24,9 @@ struct Session {
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down
   bool output_failed = false;  // a screenshot, state dump, new best score or settings write-back failed
+  bool scores_kept = true;  // false: the user data directory could not hold VORMIX.EXE
+  // The given DOS directory holds no VORMIX.EXE: what the player can do, said after the run.
+  std::string missing_program;
   bool stopped = false;  // the player ended the run (a closed window, a signal, the page's stop)
 };
 

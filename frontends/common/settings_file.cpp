@@ -253,9 +253,10 @@ bool load_settings(Options& options, std::vector<std::string>& problems) {
     if (s.section == "window") loader.window(s);
     else if (s.section == "game") loader.game(s);
     else if (s.section == "keys") options.key_settings.push_back({s.key, s.value, s.line});
+    else if (s.section == "pad") options.pad_settings.push_back({s.key, s.value, s.line});
     else
       problems.push_back(at_line(path, s.line) + printable(s.key) + ": no section [" + printable(s.section) +
-                         "] (there are [window], [game] and [keys]); ignored");
+                         "] (there are [window], [game], [keys] and [pad]); ignored");
   }
   return true;
 }

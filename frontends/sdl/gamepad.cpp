@@ -2,10 +2,20 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
 namespace vormix::frontend {
 namespace {
 
-using platform::KeyStroke;
+// Past half way to the edge, the stick points in a direction.
+constexpr int HEADING_COUNTS = STICK_TRAVEL / 2;
+
+std::optional<KeyAction> heading(const Gamepad& g) {
+  const int dx = g.x - STICK_CENTRE, dy = g.y - STICK_CENTRE;
+  if (std::abs(dx) <= HEADING_COUNTS && std::abs(dy) <= HEADING_COUNTS) return std::nullopt;
+  if (std::abs(dx) >= std::abs(dy)) return dx < 0 ? KeyAction::left : KeyAction::right;
+  return dy < 0 ? KeyAction::up : KeyAction::down;
+}
 
 void open_first(Gamepad& g) {
   for (int i = 0; i < SDL_NumJoysticks() && g.controller == nullptr; ++i)
@@ -36,7 +46,7 @@ void gamepad_close(Gamepad& g) {
   g.controller = nullptr;
 }
 
-std::optional<KeyStroke> gamepad_event(Gamepad& g, const SDL_Event& e) {
+std::optional<KeyAction> gamepad_event(Gamepad& g, const SDL_Event& e) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (g.controller == nullptr) open_first(g);
@@ -50,20 +60,19 @@ std::optional<KeyStroke> gamepad_event(Gamepad& g, const SDL_Event& e) {
         open_first(g);
       }
       return std::nullopt;
-    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERAXISMOTION: {
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) g.x = stick_count(e.caxis.value);
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) g.y = stick_count(e.caxis.value);
-      return std::nullopt;
+      if (g.stick_wired) return std::nullopt;
+      // A press of the cursor key each time the stick turns to a new direction, as a player
+      // would press them.
+      const auto now = heading(g);
+      if (now == g.stick_heading) return std::nullopt;
+      g.stick_heading = now;
+      return now;
+    }
     case SDL_CONTROLLERBUTTONDOWN:
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyStroke{0x48, 0};
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyStroke{0x50, 0};
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyStroke{0x4B, 0};
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyStroke{0x4D, 0};
-        case SDL_CONTROLLER_BUTTON_START: return KeyStroke{0x02, '1'};
-        case SDL_CONTROLLER_BUTTON_BACK: return KeyStroke{0x10, 'q'};
-        default: return std::nullopt;
-      }
+      return pad_action(g.buttons, static_cast<SDL_GameControllerButton>(e.cbutton.button));
     default: return std::nullopt;
   }
 }

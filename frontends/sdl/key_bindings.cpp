@@ -6,6 +6,7 @@
 #include <SDL2/SDL_stdinc.h>
 
 #include "common/printable.h"
+#include "sdl/key_names.h"
 
 namespace vormix::frontend {
 namespace {
@@ -90,10 +91,11 @@ std::optional<KeyChord> parse_chord(const std::string& text) {
   }
   // The comma separates the keys of a binding: the comma key is written "Comma".
   if (SDL_strcasecmp(rest.c_str(), "comma") == 0) rest = ",";
-  if (rest.empty()) return std::nullopt;
-  c.key = SDL_GetKeyFromName(rest.c_str());
+  const std::string name = sdl_key_name(rest);
+  if (name.empty()) return std::nullopt;
+  c.key = SDL_GetKeyFromName(name.c_str());
   if (c.key == SDLK_UNKNOWN) return std::nullopt;
-  c.scancode = SDL_GetScancodeFromName(rest.c_str());
+  c.scancode = SDL_GetScancodeFromName(name.c_str());
   return c;
 }
 
@@ -124,7 +126,10 @@ KeyBindings resolve_key_bindings(const Options& options, std::vector<std::string
     for (const std::string& item : split_items(s.keys)) {
       const auto chord = parse_chord(item);
       if (!chord) {
-        problems.push_back(where(s) + printable(s.action) + ": \"" + printable(item) + "\" names no key; that binding is ignored");
+        const std::string nearest = nearest_key_name(item);
+        problems.push_back(where(s) + printable(s.action) + ": \"" + printable(item) + "\" names no key" +
+                           (nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)") +
+                           "; that binding is ignored (vormix --list-keys lists the names)");
         continue;
       }
       bool taken = false;
@@ -173,6 +178,14 @@ std::string first_key_name(const KeyBindings& bindings, KeyAction action) {
   for (const KeyBinding& b : bindings.bindings)
     if (b.action == action) return chord_name(b.chord);
   return "";
+}
+
+const char* action_name(KeyAction action) { return ACTIONS[static_cast<size_t>(action)].name; }
+
+std::optional<KeyAction> action_named(const std::string& name) {
+  for (const ActionName& a : ACTIONS)
+    if (name == a.name) return a.action;
+  return std::nullopt;
 }
 
 std::optional<platform::KeyStroke> game_keystroke(KeyAction action) {

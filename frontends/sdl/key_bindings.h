@@ -51,6 +51,10 @@ std::optional<KeyAction> bound_action(const KeyBindings& bindings, const SDL_Key
 // The first key bound to `action`, by name ("" when none).
 std::string first_key_name(const KeyBindings& bindings, KeyAction action);
 
+// An input's name in the settings file ("up", "volume_down"), and the input a name names.
+const char* action_name(KeyAction action);
+std::optional<KeyAction> action_named(const std::string& name);
+
 // The PC keystroke of a game input (a direction, "1", "2", "q").
 std::optional<platform::KeyStroke> game_keystroke(KeyAction action);
 

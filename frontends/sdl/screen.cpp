@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "icons/hero_icon.h"
+#include "sdl/window_manager.h"
 
 namespace vormix::frontend {
 namespace {
@@ -118,6 +119,26 @@ void send(Screen& s, const SDL_Rect* rects, int count) {
   ++s.presents;
 }
 
+// Without a window manager a fullscreen request is answered by nobody (SDL would draw a
+// display-sized picture into the window as it was): the window covers the display itself.
+void set_own_fullscreen(Screen& s, bool on) {
+  if (on == s.own_fullscreen) return;
+  if (on) {
+    SDL_GetWindowPosition(s.window, &s.windowed.x, &s.windowed.y);
+    SDL_GetWindowSize(s.window, &s.windowed.w, &s.windowed.h);
+    SDL_Rect display{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(s.window), 0), &display) != 0) return;
+    SDL_SetWindowBordered(s.window, SDL_FALSE);
+    SDL_SetWindowPosition(s.window, display.x, display.y);
+    SDL_SetWindowSize(s.window, display.w, display.h);
+  } else {
+    SDL_SetWindowSize(s.window, s.windowed.w, s.windowed.h);
+    SDL_SetWindowPosition(s.window, s.windowed.x, s.windowed.y);
+    SDL_SetWindowBordered(s.window, SDL_TRUE);
+  }
+  s.own_fullscreen = on;
+}
+
 }  // namespace
 
 bool screen_open(Screen& s, const Options& options, std::string& error, std::string& notice) {
@@ -141,13 +162,16 @@ bool screen_open(Screen& s, const Options& options, std::string& error, std::str
     scale = fitting;
   }
   window_size(scale, options.square_pixels, room_w, room_h, w, h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Fullscreen comes once the window is there, when it is known who makes it so.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   s.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (s.window == nullptr) {
     error = SDL_GetError();
     return false;
   }
+  if (options.fullscreen && !window_manager_present(s.window)) set_own_fullscreen(s, true);
+  else if (options.fullscreen) SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowWindow(s.window);
   const PictureShape shape = picture_shape(options.square_pixels);
   SDL_SetWindowMinimumSize(s.window, shape.width, shape.height);
   set_icon(s.window);
@@ -218,7 +242,11 @@ void screen_redraw(Screen& s) {
 
 void screen_toggle_fullscreen(Screen& s) {
   if (s.window == nullptr) return;
-  SDL_SetWindowFullscreen(s.window, screen_fullscreen(s) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (s.own_fullscreen || !window_manager_present(s.window)) {
+    set_own_fullscreen(s, !s.own_fullscreen);
+  } else {
+    SDL_SetWindowFullscreen(s.window, screen_fullscreen(s) ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   screen_redraw(s);
 }
 
@@ -240,7 +268,8 @@ void screen_set_signs(Screen& s, const Signs& signs) {
 
 bool screen_fullscreen(const Screen& s) {
   return s.window != nullptr &&
-         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+         (s.own_fullscreen ||
+          (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace vormix::frontend

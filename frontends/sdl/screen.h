@@ -38,6 +38,10 @@ struct Screen {
   std::vector<uint32_t> sign_layer;
   std::vector<bool> sign_rows;
   std::vector<uint32_t> composed_row;
+  // Fullscreen without a window manager: the window itself made as large as the display,
+  // without a frame; and where it stood before.
+  bool own_fullscreen = false;
+  SDL_Rect windowed{};
 };
 
 // Opens the window (SDL video must be initialised); false with the reason in `error`. A --scale

@@ -67,15 +67,6 @@ void request_end(WindowHost& h, platform::Machine& m) {
   platform::machine_queue_end(m, platform::input_stamp(input_time(h, m)));
 }
 
-void take_screenshot(WindowHost& h, const platform::Machine& m) {
-  std::string error;
-  DosDrive* folder = picture_folder(h.session, error);
-  const std::string path = folder != nullptr ? write_screenshot(m.ega, *folder, error) : "";
-  if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
-  else std::printf("vormix: screenshot written to %s\n", shown(path).c_str());
-  std::fflush(stdout);
-}
-
 void show_signs(WindowHost& h) {
   Signs signs;
   if (h.user_paused) {
@@ -88,7 +79,29 @@ void show_signs(WindowHost& h) {
   screen_set_signs(h.screen, signs);
 }
 
+// A note over the picture for a second.
+void show_note(WindowHost& h, const std::string& note) {
+  h.note = note;
+  h.note_until_ns = now_ns() + NOTE_NS;
+  show_signs(h);
+}
+
+void take_screenshot(WindowHost& h, const platform::Machine& m) {
+  std::string error;
+  DosDrive* folder = picture_folder(h.session, error);
+  const std::string path = folder != nullptr ? write_screenshot(m.ega, *folder, error) : "";
+  if (path.empty()) std::fprintf(stderr, "vormix: %s\n", error.c_str());
+  else std::printf("vormix: screenshot written to %s\n", shown(path).c_str());
+  std::fflush(stdout);
+  show_note(h, path.empty() ? "SCREENSHOT NOT SAVED" : "SCREENSHOT SAVED");
+}
+
 void change_volume(WindowHost& h, int64_t now, int step) {
+  // Nothing to turn up or down: the settings stay as they were.
+  if (h.audio.device == 0) {
+    show_note(h, "NO SOUND DEVICE");
+    return;
+  }
   if (step == 0) {
     h.muted = !h.muted;
   } else {
@@ -101,13 +114,10 @@ void change_volume(WindowHost& h, int64_t now, int step) {
   show_signs(h);
 }
 
-// A key bound to a host command or a game input; false for a key bound to nothing.
-bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) {
-  const auto action = bound_action(h.keys, e.keysym);
-  if (!action) return false;
-  // Held down, a toggle would flicker: only the volume keys repeat.
-  const bool repeat = e.repeat != 0;
-  switch (*action) {
+// A host command or a game input, from a key or a controller button. Held down, a toggle would
+// flicker: only the volume keys repeat.
+void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
+  switch (action) {
     case KeyAction::brk:
       if (!h.end_queued && !repeat) {
         h.end_queued = true;
@@ -115,26 +125,34 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
         h.user_paused = h.focus_paused = false;
         platform::machine_queue_break(m, platform::input_stamp(input_time(h, m)));
       }
-      return true;
+      return;
     case KeyAction::pause:
       if (!repeat) h.user_paused = !h.user_paused;
-      return true;
+      return;
     case KeyAction::fullscreen:
       if (!repeat) screen_toggle_fullscreen(h.screen);
-      return true;
+      return;
     case KeyAction::screenshot:
       if (!repeat) take_screenshot(h, m);
-      return true;
+      return;
     case KeyAction::mute:
       if (!repeat) change_volume(h, now_ns(), 0);
-      return true;
-    case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return true;
-    case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return true;
+      return;
+    case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
+    case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
     default:
       if (!paused(h) && !h.end_queued)
-        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *game_keystroke(*action));
-      return true;
+        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *game_keystroke(action));
+      return;
   }
+}
+
+// A key bound to a host command or a game input; false for a key bound to nothing.
+bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) {
+  const auto action = bound_action(h.keys, e.keysym);
+  if (!action) return false;
+  run_action(h, m, *action, e.repeat != 0);
+  return true;
 }
 
 void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
@@ -158,9 +176,7 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
     }
     default:
       if (e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED) {
-        const auto stroke = gamepad_event(h.gamepad, e);
-        if (stroke && !paused(h) && !h.end_queued)
-          platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
+        if (const auto action = gamepad_event(h.gamepad, e)) run_action(h, m, *action, false);
       }
       return;
   }
@@ -210,6 +226,11 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     pacer_rebase(pacer, m.cycles, now);
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
+    // Said on the terminal too, which a player in the window may not see.
+    if (!session.scores_kept) {
+      show_note(*this, "BEST SCORE NOT KEPT");
+      note_until_ns = now + 3 * NOTE_NS;
+    }
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);

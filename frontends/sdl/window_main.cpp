@@ -116,6 +116,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   const Options& options = run.options;
   std::vector<std::string> problems;
   w.keys = resolve_key_bindings(options, problems);
+  w.gamepad.buttons = resolve_pad_bindings(options, problems);
   for (const std::string& p : problems) std::fprintf(stderr, "vormix: %s\n", p.c_str());
 
   SDL_LogSetOutputFunction(drop_sdl_log, nullptr);

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vormix::frontend {
@@ -53,7 +55,9 @@ TEST(GamepadEvent, ButtonsSendTheKeysOfTheGame) {
   };
   Gamepad g;
   for (const Case& c : cases) {
-    const auto k = gamepad_event(g, button(c.button));
+    const auto action = gamepad_event(g, button(c.button));
+    ASSERT_TRUE(action.has_value()) << int{c.button};
+    const auto k = game_keystroke(*action);
     ASSERT_TRUE(k.has_value()) << int{c.button};
     EXPECT_EQ(k->scan, c.scan);
     EXPECT_EQ(k->ch, c.ch);
@@ -63,7 +67,7 @@ TEST(GamepadEvent, ButtonsSendTheKeysOfTheGame) {
 
 TEST(GamepadEvent, TheLeftStickMovesTheCounts) {
   Gamepad g;
-  g.x = g.y = STICK_CENTRE;
+  g.stick_wired = true;
   SDL_Event e{};
   e.type = SDL_CONTROLLERAXISMOTION;
   e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
@@ -77,6 +81,77 @@ TEST(GamepadEvent, TheLeftStickMovesTheCounts) {
   gamepad_event(g, e);
   EXPECT_EQ(g.x, 550);
   EXPECT_EQ(g.y, 50);
+}
+
+SDL_Event axis(uint8_t which, int16_t value) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = which;
+  e.caxis.value = value;
+  return e;
+}
+
+// A stick the game port does not have steers as the cursor keys: one press each time it turns
+// to a new direction past half way, the stronger axis winning; back to the middle, none.
+TEST(GamepadEvent, AStickNotWiredToTheGamePortGivesTheCursorKeys) {
+  Gamepad g;
+  struct Step {
+    uint8_t axis;
+    int16_t value;
+    std::optional<KeyAction> pressed;
+  };
+  const std::vector<Step> steps = {
+      {SDL_CONTROLLER_AXIS_LEFTX, 8000, std::nullopt},      // not half way
+      {SDL_CONTROLLER_AXIS_LEFTX, 30000, KeyAction::right},
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, std::nullopt},     // still right: no second press
+      {SDL_CONTROLLER_AXIS_LEFTY, -20000, std::nullopt},    // up, but right is stronger
+      {SDL_CONTROLLER_AXIS_LEFTX, 10000, KeyAction::up},    // now up is
+      {SDL_CONTROLLER_AXIS_RIGHTX, 32767, std::nullopt},    // the right stick does not steer
+      {SDL_CONTROLLER_AXIS_LEFTX, 0, std::nullopt},
+      {SDL_CONTROLLER_AXIS_LEFTY, 0, std::nullopt},         // the middle
+      {SDL_CONTROLLER_AXIS_LEFTY, 32767, KeyAction::down},
+      {SDL_CONTROLLER_AXIS_LEFTY, 0, std::nullopt},
+      {SDL_CONTROLLER_AXIS_LEFTY, 32767, KeyAction::down},  // again after the middle: pressed again
+      {SDL_CONTROLLER_AXIS_LEFTY, 0, std::nullopt},
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, KeyAction::left},
+  };
+  for (size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(gamepad_event(g, axis(steps[i].axis, steps[i].value)), steps[i].pressed) << "step " << i;
+  // Wired to the game port, the stick sends no keys: the game reads its counts.
+  Gamepad wired;
+  wired.stick_wired = true;
+  EXPECT_FALSE(gamepad_event(wired, axis(SDL_CONTROLLER_AXIS_LEFTX, 32767)).has_value());
+}
+
+TEST(PadBindings, TheSettingsFileBindsButtonsByTheirNames) {
+  Options o;
+  o.settings_path = "vormix.conf";
+  o.pad_settings = {{"one", "a, Start", 2},   {"pause", "y", 3},     {"quit", "b", 4}, {"two", "dpup", 5},
+                    {"fullscreen", "nobutton", 6}, {"sideways", "x", 7}, {"mute", "a", 8}};
+  std::vector<std::string> problems;
+  const PadBindings b = resolve_pad_bindings(o, problems);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_NE(problems[0].find("vormix.conf:6: fullscreen: \"nobutton\" names no controller button"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(problems[1], "vormix.conf:7: no input \"sideways\" to bind in [pad]; ignored");
+  EXPECT_EQ(problems[2], "vormix.conf:8: mute: a is bound to one already; that binding is ignored");
+  const std::vector<std::pair<SDL_GameControllerButton, std::optional<KeyAction>>> cases = {
+      {SDL_CONTROLLER_BUTTON_A, KeyAction::one},     {SDL_CONTROLLER_BUTTON_START, KeyAction::one},
+      {SDL_CONTROLLER_BUTTON_Y, KeyAction::pause},   {SDL_CONTROLLER_BUTTON_B, KeyAction::quit},
+      {SDL_CONTROLLER_BUTTON_BACK, std::nullopt},     // quit's default, replaced by the file
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyAction::two},  // taken from up's defaults
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyAction::down},  // a default the file left alone
+      {SDL_CONTROLLER_BUTTON_X, std::nullopt},
+  };
+  for (const auto& [button, action] : cases)
+    EXPECT_EQ(pad_action(b, button), action) << SDL_GameControllerGetStringForButton(button);
+  const std::string text = pad_bindings_text(b);
+  EXPECT_NE(text.find("one = a, start\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("up =\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("quit = b\n"), std::string::npos) << text;
+  EXPECT_EQ(pad_bindings_text(default_pad_bindings()),
+            "[pad]\nup = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\none = start\ntwo =\nquit = back\n"
+            "break =\npause =\nfullscreen =\nscreenshot =\nmute =\nvolume_down =\nvolume_up =\n");
 }
 
 // A controller SDL itself emulates, as one plugged in before the program starts.
@@ -95,13 +170,15 @@ class VirtualController : public ::testing::Test {
     SDL_JoystickDetachVirtual(device);
     SDL_Quit();
   }
-  // Lets SDL read the virtual device and hands every event to the gamepad.
+  // Lets SDL read the virtual device and hands every event to the gamepad: the game keys that
+  // come of them.
   std::vector<platform::KeyStroke> pump() {
     SDL_GameControllerUpdate();
     std::vector<platform::KeyStroke> keys;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0)
-      if (const auto k = gamepad_event(pad, e)) keys.push_back(*k);
+      if (const auto action = gamepad_event(pad, e))
+        if (const auto k = game_keystroke(*action)) keys.push_back(*k);
     return keys;
   }
   SDL_Joystick* joystick() { return SDL_GameControllerGetJoystick(pad.controller); }
@@ -145,6 +222,39 @@ TEST_F(VirtualController, AnUnpluggedStickComesToRestInsteadOfRunningAway) {
   EXPECT_EQ(pad.x, STICK_CENTRE);
   EXPECT_EQ(pad.y, STICK_CENTRE);
   EXPECT_TRUE(pad.stick_wired);  // the game port keeps its stick, at rest
+}
+
+// A controller connected after start-up is taken at once: its d-pad and its stick steer as the
+// cursor keys, and the game port still has no stick.
+TEST(GamepadOpen, AControllerConnectedLaterSteersAsTheCursorKeys) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Gamepad pad;
+  gamepad_open(pad);
+  ASSERT_EQ(pad.controller, nullptr);
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  const auto pump = [&] {
+    SDL_GameControllerUpdate();
+    std::vector<int> scans;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0)
+      if (const auto action = gamepad_event(pad, e))
+        if (const auto k = game_keystroke(*action)) scans.push_back(k->scan);
+    return scans;
+  };
+  pump();
+  ASSERT_NE(pad.controller, nullptr) << "taken when it was connected";
+  EXPECT_FALSE(pad.stick_wired);
+  SDL_Joystick* joystick = SDL_GameControllerGetJoystick(pad.controller);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  EXPECT_EQ(pump(), std::vector<int>{0x4B});
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_PRESSED);
+  EXPECT_EQ(pump(), std::vector<int>{0x48});
+  gamepad_close(pad);
+  SDL_JoystickDetachVirtual(device);
+  SDL_Quit();
 }
 
 TEST(GamepadOpen, WithoutAControllerTheGamePortHasNoStick) {

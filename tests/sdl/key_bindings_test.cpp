@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sdl/key_map.h"
+#include "sdl/key_names.h"
 #include "sdl/keysym_support.h"
 
 namespace vormix::frontend {
@@ -96,7 +98,8 @@ TEST(KeyBindings, ABadNameOrAKeyBoundTwiceIsOneLineAndThatBindingIsLeftOut) {
                                        {"left", "F12", 7}},
                                       problems);
   ASSERT_EQ(problems.size(), 3u);
-  EXPECT_EQ(problems[0], "vormix.conf:3: up: \"Nokey\" names no key; that binding is ignored");
+  EXPECT_EQ(problems[0],
+            "vormix.conf:3: up: \"Nokey\" names no key; that binding is ignored (vormix --list-keys lists the names)");
   EXPECT_EQ(problems[1], "vormix.conf:4: down: I is bound to up already; that binding is ignored");
   EXPECT_EQ(problems[2], "vormix.conf:5: no input \"sideways\" to bind in [keys]; ignored");
   EXPECT_EQ(bound_action(b, key(SDL_SCANCODE_I, SDLK_i)), KeyAction::up);
@@ -124,6 +127,69 @@ TEST(KeyChord, NamesReadBackAsTheyAreWritten) {
   EXPECT_NE(text.find("up = Up, Keypad 8, W\n"), std::string::npos) << text;
   EXPECT_NE(text.find("fullscreen = F11, Alt+Return, Alt+Keypad Enter\n"), std::string::npos) << text;
   EXPECT_NE(text.find("volume_up = F10\n"), std::string::npos) << text;
+}
+
+// The names players write, in any letter case and spacing, are the keys SDL names otherwise.
+TEST(KeyChord, CommonNamesAndSpellingsAreTheirKeys) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"Enter", "Return"},          {"Esc", "Escape"},          {"Del", "Delete"},
+      {"ins", "Insert"},            {"PgUp", "PageUp"},         {"pgdn", "PageDown"},
+      {"Page Up", "PageUp"},        {"page_down", "PageDown"},  {"Print", "PrintScreen"},
+      {"PrtSc", "PrintScreen"},     {"Space", "Space"},         {"spacebar", "Space"},
+      {"Bksp", "Backspace"},        {"Caps Lock", "CapsLock"},  {"Num Lock", "Numlock"},
+      {"Scroll Lock", "ScrollLock"}, {"Numpad 8", "Keypad 8"},  {"KP8", "Keypad 8"},
+      {"num 2", "Keypad 2"},        {"kp enter", "Keypad Enter"}, {"keypad8", "Keypad 8"},
+      {"Ctrl+Break", "Ctrl+Pause"}, {"alt+enter", "Alt+Return"}, {"Shift+Esc", "Shift+Escape"},
+      {"Minus", "-"},               {"Win", "Left GUI"},        {"left ctrl", "Left Ctrl"},
+      {"&", "&"},                   {"Shift+!", "Shift+!"},     {"Keypad +", "Keypad +"},
+  };
+  for (const auto& [written, name] : cases) {
+    const auto chord = parse_chord(written);
+    ASSERT_TRUE(chord.has_value()) << written;
+    EXPECT_EQ(chord_name(*chord), name) << written;
+  }
+}
+
+TEST(KeyChord, AMissSuggestsTheNearestNameWithItsModifiers) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"Escpe", "Escape"}, {"Ctrl+Pgup2", "Ctrl+PgUp"}, {"Retrun", "Return"}, {"Keypad 88", "Keypad 8"},
+      {"alt+Dlete", "alt+Delete"}, {"F13x", "F13"}, {"Nokey", ""}, {"Xyzzy", ""}, {"", ""},
+  };
+  for (const auto& [written, nearest] : cases) EXPECT_EQ(nearest_key_name(written), nearest) << written;
+  std::vector<std::string> problems;
+  bindings_from({{"quit", "Escpe", 2}}, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "vormix.conf:2: quit: \"Escpe\" names no key (did you mean \"Escape\"?); that binding is "
+                         "ignored (vormix --list-keys lists the names)");
+}
+
+// Every name --list-keys lists reads as a key, and its lines fit 80 columns.
+TEST(KeyChord, TheListedNamesAreKeysAndFitTheTerminal) {
+  const std::string text = key_names_text();
+  const size_t others = text.find("\n\nOther names for them:\n");
+  ASSERT_NE(others, std::string::npos) << text;
+  size_t names = 0;
+  for (size_t at = text.find("):\n") + 3; at < others;) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    // Items are separated by ", "; the comma key is listed as Comma.
+    for (size_t from = 0; from < line.size();) {
+      size_t comma = line.find(", ", from);
+      if (comma == std::string::npos) comma = line.back() == ',' ? line.size() - 1 : line.size();
+      std::string item = line.substr(from, comma - from);
+      from = comma + 2;
+      item.erase(0, item.find_first_not_of(' '));
+      if (item.empty()) continue;
+      EXPECT_TRUE(parse_chord(item).has_value()) << item;
+      ++names;
+    }
+  }
+  EXPECT_GT(names, 100u);
+  for (const char* name : {"Keypad 8", "PageUp", "F12", "Comma", "Left Ctrl", "A", "0"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -411,19 +412,25 @@ class WindowRun : public ::testing::Test {
   void TearDown() override { testing::stop_child(program); }
 
   // Starts the window, by default at --scale 2 and with a settings directory of the test's own.
-  void start(const std::vector<std::string>& extra, bool default_scale = true) {
-    std::vector<std::string> args = {"--dir", (dir / "dos").string(), "--seed", std::to_string(SEED)};
+  // `env` changes the environment further ("NAME=value").
+  void start(const std::vector<std::string>& extra, bool default_scale = true, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> args = {"--seed", std::to_string(SEED)};
+    if (with_dir) args.insert(args.end(), {"--dir", (dir / "dos").string()});
     if (default_scale) args.insert(args.end(), {"--scale", "2"});
     args.insert(args.end(), extra.begin(), extra.end());
-    start_exactly(args);
+    start_exactly(args, env);
   }
   // Starts the program with these arguments alone, in the test's display and directories.
-  void start_exactly(std::vector<std::string> args) {
+  void start_exactly(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     args.insert(args.begin(), program_under_test());
-    program = spawn(args,
-                    {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
-                     "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(), "XDG_CONFIG_HOME=" + (dir / "config").string()},
-                    dir / "out.txt", dir / "err.txt");
+    std::vector<std::string> changes = {"DISPLAY=" + server->display_name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "audio.raw").string(),
+                                        "XDG_CONFIG_HOME=" + (dir / "config").string()};
+    for (const std::string& e : env) {
+      std::erase_if(changes, [&](const std::string& c) { return c.substr(0, c.find('=')) == e.substr(0, e.find('=')); });
+      changes.push_back(e);
+    }
+    program = spawn(args, changes, dir / "out.txt", dir / "err.txt");
     started = Clock::now();
   }
   Window window() {
@@ -455,6 +462,7 @@ class WindowRun : public ::testing::Test {
   }
 
   fs::path dir;
+  bool with_dir = true;  // start() names the test's DOS directory
   Child program;
   Clock::time_point started;
 };
@@ -762,6 +770,96 @@ TEST_F(WindowRun, TheSettingsFileSetsScaleAspectAndAKeyThatSteersTheHero) {
   EXPECT_GT(end["score"].get<int>(), 0) << "the hero ate his way left";
 }
 
+// A user data directory that cannot hold VORMIX.EXE: the window says the best score is not kept,
+// for a few seconds.
+TEST_F(WindowRun, TheWindowSaysWhenTheBestScoreIsNotKept) {
+  std::ofstream(dir / "not-a-folder") << "x";
+  with_dir = false;
+  start({}, true, {"XDG_DATA_HOME=" + (dir / "not-a-folder").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  double note = 0;
+  for (int i = 0; i < 20 && note < 0.95; ++i, pause_ms(50))
+    note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "BEST SCORE NOT KEPT"}));
+  EXPECT_GT(note, 0.95);
+  pause_ms(3500);
+  EXPECT_LT(sign_shown(grab(server->display, w), Signs{"", "BEST SCORE NOT KEPT"}), 0.5) << "the note has gone";
+  ASSERT_EQ(end_by_close(w), 0);
+  EXPECT_NE(read_text(dir / "err.txt").find("scores will not be kept"), std::string::npos) << read_text(dir / "err.txt");
+}
+
+// Without a sound device the volume keys say so, and change no setting.
+TEST_F(WindowRun, WithoutASoundDeviceTheVolumeKeysSaySo) {
+  write_settings("[window]\nvolume = 50\n");
+  start({}, true, {"SDL_AUDIODRIVER=none-such"});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  for (const KeySym key : {XK_F10, XK_F9, XK_F8}) {
+    send_key(server->display, key);
+    double note = 0;
+    for (int i = 0; i < 10 && note < 0.95; ++i, pause_ms(50))
+      note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "NO SOUND DEVICE"}));
+    EXPECT_GT(note, 0.95) << XKeysymToString(key);
+  }
+  ASSERT_EQ(end_by_close(w), 0);
+  EXPECT_EQ(read_text(settings_file()), "[window]\nvolume = 50\n");
+  EXPECT_NE(read_text(dir / "err.txt").find("vormix: no sound: "), std::string::npos) << read_text(dir / "err.txt");
+}
+
+// The test's X server has no window manager, as a kiosk has none: fullscreen is the window
+// itself covering the screen, with the whole picture in it, and F11 gives the window back.
+TEST_F(WindowRun, WithoutAWindowManagerFullscreenCoversTheScreenWithTheWholePicture) {
+  const auto geometry = [&](Window w) {
+    pause_ms(400);
+    XWindowAttributes a{};
+    XGetWindowAttributes(server->display, w, &a);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(server->display, w, DefaultRootWindow(server->display), 0, 0, &x, &y, &child);
+    return std::array<int, 4>{x, y, a.width, a.height};
+  };
+  // Lit pixels in each quarter of the picture: all of it drawn, not only its top-left part.
+  const auto whole_picture = [&](Window w) {
+    const Picture p = grab(server->display, w);
+    std::array<size_t, 4> lit{};
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        lit[static_cast<size_t>((y >= SCREEN_HEIGHT / 2) * 2 + (x >= SCREEN_WIDTH / 2))] +=
+            p[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
+    return std::all_of(lit.begin(), lit.end(), [](size_t n) { return n > 200; });
+  };
+  const std::array<int, 4> screen = {0, 0, DisplayWidth(server->display, 0), DisplayHeight(server->display, 0)};
+
+  start({"--fullscreen", "--start", "0"});
+  Window w = window();
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(geometry(w), screen);
+  EXPECT_TRUE(whole_picture(w));
+  focus(server->display, w);
+  send_key(server->display, XK_F11);
+  const std::array<int, 4> windowed = geometry(w);
+  EXPECT_EQ(windowed[2], 640) << "--scale 2";
+  EXPECT_EQ(windowed[3], 480);
+  EXPECT_TRUE(whole_picture(w));
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+
+  // Made fullscreen with F11 and closed so, the settings file keeps it; the next start is so.
+  write_settings("[window]\n");
+  program = Child{};
+  start({"--start", "0"});
+  w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(300);
+  send_key(server->display, XK_F11);
+  EXPECT_EQ(geometry(w), screen);
+  EXPECT_TRUE(whole_picture(w));
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  EXPECT_EQ(read_text(settings_file()), "[window]\nfullscreen = true\n");
+}
+
 TEST_F(WindowRun, FullscreenAndVolumeChangedInTheWindowAreInTheFileAfterAClose) {
   const std::string mine = "# my settings\n[window]\n; loud\nvolume = 100   ; as loud as it goes\nscale = 2\n\n[keys]\n"
                            "# keep the arrows\n";
@@ -881,6 +979,9 @@ TEST_F(WindowRun, ThePauseSignIsOnTheWindowButNotInTheScreenshots) {
   EXPECT_GT(sign_shown(shown, paused), 0.95);
   send_key(server->display, XK_F12);
   pause_ms(500);
+  // The window says the screenshot was saved; the screenshot does not.
+  const Signs saved{"PRESS PAUSE TO GO ON", "SCREENSHOT SAVED"};
+  EXPECT_GT(sign_shown(grab(server->display, w), saved), 0.95);
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
   const Picture f12 = read_png(dir / "dos" / "SHOT0001.PNG");
   const Picture end = read_png(dir / "end.png");
@@ -888,6 +989,7 @@ TEST_F(WindowRun, ThePauseSignIsOnTheWindowButNotInTheScreenshots) {
   ASSERT_FALSE(end.empty());
   EXPECT_LT(sign_shown(f12, paused), 0.5);
   EXPECT_LT(sign_shown(end, paused), 0.5);
+  EXPECT_LT(sign_shown(f12, Signs{"", "SCREENSHOT SAVED"}), 0.5);
   // Apart from the sign, they show what the window showed.
   std::vector<uint32_t> layer;
   draw_signs(paused, layer);

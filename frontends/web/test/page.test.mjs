@@ -73,7 +73,7 @@ describe('the picture', () => {
   test('the page names the version the native program gives', async () => {
     const native = runNative(['--version']);
     assert.equal(native.status, 0, native.stderr);
-    const [, version] = /^vormix (\S+)\n$/.exec(native.stdout);
+    const [, version] = /^vormix (\S+)\n/.exec(native.stdout);
     const { context, page } = await openPage(served.browser, served.url);
     assert.equal(await page.locator('#version').textContent(), `VORMIX MAN ${version}`);
     await context.close();
