@@ -69,6 +69,7 @@ for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   case "$library" in
     libc.so.* | libm.so.* | libgcc_s.so.* | libstdc++.so.* | ld-linux*) continue ;;
     libasan.so.* | libubsan.so.*) continue ;;  # a sanitizer build's, in no release
+    libcpp-httplib.so.* | libssl.so.* | libcrypto.so.*) continue ;;  # --submit's, in the test builds only
     libSDL2-2.0.so.*) name=SDL2 ;;
     libpng16.so.*) name=libpng ;;
     libz.so.*) name=zlib ;;
