@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -267,13 +268,22 @@ TEST(BoardServer, AFullQueueAnswers503WithRetryAfterAndStoresNothing) {
   // Two workers busy and one replay waiting: the fourth is refused at once.
   std::vector<std::thread> senders;
   std::vector<int> statuses(3);
-  // One at a time, so that each is where it should be before the next comes.
+  // One at a time, so that each is where it should be before the next comes: the first two
+  // taken by a worker each (not only queued, or the third would find the queue still full), the
+  // third waiting in the queue.
   for (int i = 0; i < 3; ++i) {
     senders.emplace_back([&, i] {
       const httplib::Result r = f.submit(game, "p" + std::to_string(i));
       statuses[i] = r ? r->status : -1;
     });
-    while (started + static_cast<int>(f.verifiers->waiting()) < i + 1) std::this_thread::yield();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto placed = [&] { return i < 2 ? started == i + 1 : f.verifiers->waiting() == 1; };
+    while (!placed() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (!placed()) {
+      gate.unlock();
+      for (std::thread& t : senders) t.join();
+      FAIL() << "submission " << i << " never reached its place; statuses so far " << statuses[0] << " " << statuses[1];
+    }
   }
   auto refused = f.submit(game, "late");
   ASSERT_TRUE(refused);
