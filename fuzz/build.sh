@@ -36,7 +36,7 @@ build key_script_fuzz "$common/key_script.cpp"
 build replay_fuzz "$common/replay.cpp" $host
 build high_score_fuzz "$root/src/shell/high_score.cpp" "$root/src/platform/dos_files.cpp" "$root/src/data/tunes.cpp" \
   "$common/dos_open_posix.cpp"
-build options_fuzz "$common/options.cpp" "$common/key_script.cpp"
+build options_fuzz "$common/options.cpp" "$common/help_format.cpp" "$common/key_script.cpp"
 # shellcheck disable=SC2086
 build settings_fuzz "$common/settings_file.cpp" "$common/settings_write.cpp" "$common/settings_path.cpp" \
-  "$common/options.cpp" "$common/key_script.cpp" "$common/printable.cpp" "$common/user_file_posix.cpp" $host
+  "$common/options.cpp" "$common/help_format.cpp" "$common/key_script.cpp" "$common/printable.cpp" "$common/user_file_posix.cpp" $host
