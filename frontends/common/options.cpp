@@ -40,12 +40,6 @@ bool video_name_known(const std::string& path) {
 
 }  // namespace
 
-bool given(const Options& options, const char* name) {
-  for (const std::string& g : options.given)
-    if (g == name) return true;
-  return false;
-}
-
 ParseOutcome parse_options(int argc, const char* const* argv, Options& options, std::string& message) {
   CLI::App app{"VORMIX MAN: the maze chase, for one or two players.", "vormix"};
   app.formatter(std::make_shared<HelpFormat>());

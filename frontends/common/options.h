@@ -65,7 +65,11 @@ inline bool playing(const Options& o) { return !o.play.empty() || o.play_text.ha
 inline bool recording(const Options& o) { return !o.record.empty() || o.record_in_memory; }
 
 // Whether the command line gave option `name` ("--scale").
-bool given(const Options& options, const char* name);
+inline bool given(const Options& options, const char* name) {
+  for (const std::string& g : options.given)
+    if (g == name) return true;
+  return false;
+}
 
 enum class ParseOutcome { run, done, usage_error };
 
