@@ -31,15 +31,6 @@ bool write_at(int fd, const void* bytes, size_t n, off_t at) {
   return put == static_cast<ssize_t>(n);
 }
 
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 intptr_t hold(const std::string& path, std::string& why) {
