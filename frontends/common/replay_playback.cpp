@@ -20,6 +20,7 @@ bool begin_playback(Playback& pb, Options& options, std::string& error) {
   options.seed = pb.replay.seed;
   options.dos_args = pb.replay.dos_args;
   options.start = pb.replay.start;
+  options.practice = pb.replay.practice;
   options.memory_drive = replay_program_file(pb.replay);
   options.keys.clear();
   options.frames.reset();
