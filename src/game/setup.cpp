@@ -31,8 +31,8 @@ void new_game(Program& p, int16_t player_count) {
   GameState& g = p.game;
   p.loop.player_count = player_count;
   const bool real_game = player_count == 1 || player_count == 2;
-  // A practice start: the level and the men the frontend asked for, the fruit of the levels
-  // before it shown as the demonstration game shows them.
+  // A practice start: the level and the men the frontend asked for, and the fruit up to that
+  // level's shown.
   const bool practice = player_count == 1 && p.practice_level > 0;
   const int16_t lives = practice ? p.practice_lives : START_LIVES;
   for (PlayerRecord& r : g.player_records) {
@@ -52,8 +52,8 @@ void new_game(Program& p, int16_t player_count) {
   g.lives = lives;
 
   g.background_page = PAGE_3;
-  if (real_game && !practice) {
-    draw_fruit_icon(p, 1);
+  if (real_game) {
+    for (int16_t k = 1; k <= (practice ? p.practice_level : 1) && k <= 8; ++k) draw_fruit_icon(p, k);
   } else {
     for (int16_t k = 1; k <= g.level && k <= 8; ++k) draw_fruit_icon(p, k);
   }
