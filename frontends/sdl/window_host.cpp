@@ -12,6 +12,7 @@
 #include "common/named_file.h"
 #include "platform/machine.h"
 #include "sdl/key_map.h"
+#include "sdl/play_speed.h"
 #include "sdl/screenshot.h"
 
 namespace vormix::frontend {
@@ -108,10 +109,32 @@ void change_volume(WindowHost& h, int64_t now, int step) {
     h.volume = std::clamp(h.volume + step, 0, 100);
     h.muted = false;
   }
-  audio_set_volume(h.audio, h.muted ? 0 : h.volume);
+  audio_set_volume(h.audio, h.muted || h.pacer.percent < NORMAL_SPEED ? 0 : h.volume);
   h.note = h.muted ? "SOUND OFF" : "VOLUME " + std::to_string(h.volume) + "%";
   h.note_until_ns = now + NOTE_NS;
   show_signs(h);
+}
+
+// Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
+// below real time, where it could only stutter.
+void change_speed(WindowHost& h, platform::Machine& m, int step) {
+  const int percent = next_play_speed(h.pacer.percent, step, NORMAL_SPEED);
+  if (percent != h.pacer.percent) {
+    const int64_t now = now_ns();
+    pacer_set_speed(h.pacer, input_time(h, m), now, percent);
+    audio_set_volume(h.audio, h.muted || percent < NORMAL_SPEED ? 0 : h.volume);
+  }
+  show_note(h, play_speed_note(percent));
+}
+
+// Frame advance: a first press pauses, each further one plays one display period.
+void advance_frame(WindowHost& h, platform::Machine& m) {
+  if (!h.user_paused) {
+    h.user_paused = true;
+    return;
+  }
+  h.user_paused = false;
+  h.pause_at_retrace = platform::machine_retraces(m) + 1;
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
@@ -140,6 +163,13 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
+    case KeyAction::slower:
+    case KeyAction::faster:
+      if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
+      return;
+    case KeyAction::frame_advance:
+      if (h.options.practice && !h.end_queued) advance_frame(h, m);
+      return;
     default:
       if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
@@ -152,7 +182,7 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
   // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !playing(h.options)) return false;
+  if (*action >= KeyAction::take_over && !playing(h.options) && !h.options.practice) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -229,10 +259,14 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
     // Said on the terminal too, which a player in the window may not see.
-    if (!session.scores_kept) {
-      show_note(*this, "BEST SCORE NOT KEPT");
+    if (!session.scores_kept || options.practice) {
+      show_note(*this, options.practice ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
+  }
+  if (pause_at_retrace != 0 && platform::machine_retraces(m) >= pause_at_retrace) {
+    pause_at_retrace = 0;
+    user_paused = true;
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);

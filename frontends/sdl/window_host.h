@@ -38,6 +38,7 @@ struct WindowHost final : platform::Host {
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
   bool user_paused = false;
   bool focus_paused = false;
+  uint64_t pause_at_retrace = 0;  // frame advance: the display period the machine pauses at again (0: none)
   bool end_queued = false;
   uint16_t sent_x = 0, sent_y = 0;  // the stick as the machine last heard of it
   int volume = 100;  // percent, as the volume keys left it
