@@ -9,7 +9,10 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/practice_rewind.h"
 #include "common/replay.h"
+#include "common/run.h"
+#include "state_hash.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -140,6 +143,90 @@ TEST(PracticeRun, ItsReplayWithoutTheMarkDoesNotMatch) {
   text.erase(text.find("practice 7 3\n"), 13);
   std::ofstream(dos.scratch / "unmarked.vrp") << text;
   EXPECT_EQ(vormix_run("--play " + (dos.scratch / "unmarked.vrp").string()).status, 3);
+}
+
+struct QuietHost final : vormix::platform::Host {
+  void before_advance(vormix::platform::Machine& m, uint64_t) override { m.speaker.changes.clear(); }
+};
+
+struct Return {
+  uint64_t at, to;
+};
+
+// A practice run recorded to `vrp` that, holding the rewind key, goes back at each of `returns`
+// four periods a step; the final state hash.
+uint64_t practice_with_returns(const DosDirectory& dos, const fs::path& vrp, const std::vector<Return>& returns) {
+  Run r;
+  r.options.dir = dos.dir();
+  r.options.seed = 21;
+  r.options.practice = PracticeStart{2, 3};
+  r.options.start = 1;
+  r.options.frames = 1500;
+  r.options.record = vrp.string();
+  std::string error;
+  EXPECT_TRUE(parse_key_script("150:left,400:up,560:right,650:down,900:left,1050:up", r.options.keys, error)) << error;
+  QuietHost host;
+  RunHooks hooks = desktop_hooks();
+  hooks.signals_stop = false;
+  hooks.open = [&](Run&, int&) -> vormix::platform::Host* { return &host; };
+  hooks.final_text = [](const Session&) {};
+  hooks.tell = [](const std::string& line) { ADD_FAILURE() << line; };
+  uint64_t end_hash = 0;
+  hooks.ran = [&](Run& done, double) { end_hash = vormix::state_hash(*done.session.program); };
+  PracticeRewind rewind;
+  size_t next = 0;
+  hooks.parked = [&](Run& run) {
+    practice_note(rewind, run);
+    if (next == returns.size() || run.parking.retrace < returns[next].at) return;
+    while (run.parking.retrace > returns[next].to && practice_step_back(rewind, run, 4)) {
+    }
+    practice_release(rewind, run);
+    // The player does something else this time.
+    vormix::platform::machine_queue_key(run.session.program->machine,
+                                        vormix::platform::retrace_start(run.parking.retrace + 5), {0x4d, 0});
+    ++next;
+  };
+  EXPECT_EQ(run(r, hooks), 0);
+  EXPECT_EQ(next, returns.size());
+  return end_hash;
+}
+
+// The rewinds are part of the record: the replay plays back to its final state, and the same run
+// without them ends elsewhere.
+TEST(PracticeRun, AReplayWithRewindsPlaysBackToItsEnd) {
+  const DosDirectory dos(10);
+  const fs::path straight = dos.scratch / "straight.vrp", rewound = dos.scratch / "rewound.vrp";
+  const uint64_t straight_end = practice_with_returns(dos, straight, {});
+  const uint64_t rewound_end = practice_with_returns(dos, rewound, {{700, 520}, {1200, 1090}, {1210, 1200}});
+  EXPECT_NE(rewound_end, straight_end);
+
+  const std::string text = file_text(rewound);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(parse_replay(text, r, error)) << error;
+  ASSERT_EQ(r.rewinds.size(), 3u) << text;
+  EXPECT_EQ(r.rewinds[0].at, 700u);
+  EXPECT_LE(r.rewinds[0].to, 520u);
+  EXPECT_GT(r.rewinds[0].to, 500u);
+  EXPECT_EQ(r.final_hash, rewound_end);
+  // Each return kept the keys pressed before it; the keys of the script after it came again.
+  EXPECT_GT(r.rewinds[0].kept, 0u);
+  EXPECT_LT(r.rewinds[0].kept, r.rewinds[0].events);
+  EXPECT_GT(r.events.size(), replay_history(r).events.size());
+
+  for (const fs::path& vrp : {straight, rewound}) {
+    const Outcome o = vormix_run("--play " + vrp.string());
+    EXPECT_EQ(o.status, 0) << vrp << ": " << o.err;
+  }
+  // A return that kept less of the record is another run.
+  const ReplayRewind& last = r.rewinds.back();
+  const std::string line = "rewind " + std::to_string(last.at) + " " + std::to_string(last.to) + " ";
+  std::string other = text;
+  ASSERT_NE(other.find(line + std::to_string(last.kept) + "\n"), std::string::npos) << text;
+  other.replace(other.find(line), line.size() + std::to_string(last.kept).size(), line + std::to_string(last.kept - 1));
+  std::ofstream(dos.scratch / "other.vrp") << other;
+  const Outcome o = vormix_run("--play " + (dos.scratch / "other.vrp").string());
+  EXPECT_EQ(o.status, 3) << o.err;
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ struct ReplayParser {
   // period that run starts from.
   size_t stretch_events = 0, stretch_checks = 0;
   uint64_t stretch_start = 0;
+  // The stamps of the run's record as it stands: the events delivered on the way to here.
+  std::vector<uint64_t> history = {};
 
   const ReplayEvent* last_event() const {
     return r.events.size() > stretch_events ? &r.events.back() : nullptr;
@@ -117,6 +119,8 @@ struct ReplayParser {
     if (last_event() != nullptr && e.stamp < last_event()->stamp) return fail("events out of order");
     if (platform::retraces_at(e.stamp) < stretch_start)
       return fail("an event before the display period the rewind went back to");
+    if (!history.empty() && e.stamp < history.back()) return fail("an event before the last one the rewind kept");
+    history.push_back(e.stamp);
     r.events.push_back(e);
     return true;
   }
@@ -136,8 +140,13 @@ struct ReplayParser {
   bool rewind(const std::vector<std::string_view>& w) {
     if (version < 3) return fail("\"rewind\" needs replay version 3");
     ReplayRewind b;
-    if (w.size() != 3 || !number(w[1], b.at) || !number(w[2], b.to) || b.at > MAX_RETRACE || b.to >= b.at)
-      return fail("\"rewind\" takes the display period the run stood at and an earlier one it went back to");
+    if (w.size() != 4 || !number(w[1], b.at) || !number(w[2], b.to) || !number(w[3], b.kept) || b.at > MAX_RETRACE ||
+        b.to >= b.at)
+      return fail("\"rewind\" takes the display period the run stood at, an earlier one it went back to and the "
+                  "events delivered by then");
+    if (b.kept > history.size()) return fail("a rewind keeping more events than the run had delivered");
+    if (b.kept > 0 && platform::retraces_at(history[b.kept - 1]) > b.to)
+      return fail("a rewind keeping an event after the display period it went back to");
     if (b.at < stretch_start) return fail("a rewind from before the display period the last one went back to");
     if (last_event() != nullptr && platform::retraces_at(last_event()->stamp) > b.at)
       return fail("an event after the display period of the rewind that follows it");
@@ -146,6 +155,7 @@ struct ReplayParser {
     b.events = stretch_events = r.events.size();
     b.checks = stretch_checks = r.checks.size();
     stretch_start = b.to;
+    history.resize(b.kept);
     r.rewinds.push_back(b);
     return true;
   }
@@ -247,6 +257,26 @@ struct ReplayParser {
   }
 };
 
+Replay replay_history(const Replay& r) {
+  Replay h = r;
+  h.events.clear();
+  h.checks.clear();
+  h.rewinds.clear();
+  size_t event = 0, check = 0;
+  for (const ReplayRewind& b : r.rewinds) {
+    for (; event < b.events && event < r.events.size(); ++event) h.events.push_back(r.events[event]);
+    for (; check < b.checks && check < r.checks.size(); ++check) h.checks.push_back(r.checks[check]);
+    h.events.resize(std::min(h.events.size(), b.kept));
+    // The check at the period gone back to is taken again on the way on.
+    std::erase_if(h.checks, [&](const ReplayCheck& c) { return c.retrace >= b.to; });
+  }
+  h.events.insert(h.events.end(), r.events.begin() + static_cast<ptrdiff_t>(std::min(event, r.events.size())),
+                  r.events.end());
+  h.checks.insert(h.checks.end(), r.checks.begin() + static_cast<ptrdiff_t>(std::min(check, r.checks.size())),
+                  r.checks.end());
+  return h;
+}
+
 std::string hash_text(uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, hash);
@@ -277,7 +307,8 @@ std::string format_replay(const Replay& r) {
   const auto rewinds_until = [&](size_t event) {
     for (; rewind != r.rewinds.end() && rewind->events <= event; ++rewind) {
       checks_until(UINT64_MAX, std::min(rewind->checks, r.checks.size()));
-      out += "rewind " + std::to_string(rewind->at) + " " + std::to_string(rewind->to) + "\n";
+      out += "rewind " + std::to_string(rewind->at) + " " + std::to_string(rewind->to) + " " +
+             std::to_string(rewind->kept) + "\n";
     }
   };
   for (size_t i = 0; i < r.events.size(); ++i) {

@@ -15,9 +15,10 @@
 //                            or after the start of display period 300, every CHECK_PERIOD periods
 //   practice 5 3             version 3: a practice run, its one-player games starting at level 5
 //                            with 3 men
-//   rewind 1520 1100         version 3: at the start of display period 1520 the player went back
-//                            to period 1100; the events and checks after this line are those of
-//                            the run from there on
+//   rewind 1520 1100 37      version 3: in display period 1520 the player went back to period
+//                            1100, where the first 37 input events of the run's record so far
+//                            had been delivered (the others were left behind); the events and
+//                            checks after this line are those of the run from there on
 //   final 1500 0123456789abcdef
 //
 // Version 2 adds only the "check" lines, version 3 the "practice" and "rewind" lines: a replay is
@@ -72,6 +73,7 @@ struct ReplayEvent {
 struct ReplayRewind {
   uint64_t at = 0;  // the display period the run stood at
   uint64_t to = 0;  // the display period it went back to, before `at`
+  size_t kept = 0;  // the events of the run's record (replay_history) delivered before that moment
   size_t events = 0;  // the replay's events recorded before the return
   size_t checks = 0;  // and its checks
   bool operator==(const ReplayRewind&) const = default;
@@ -93,6 +95,10 @@ struct Replay {
   uint64_t final_hash = 0;
   bool operator==(const Replay&) const = default;
 };
+
+// The run a replay with rewinds ended with, as one straight run: the events delivered on its way,
+// and the checks taken on it, without the rewinds. Played, it ends in the same state.
+Replay replay_history(const Replay& r);
 
 // A state hash as the replay writes it: 16 hex digits.
 std::string hash_text(uint64_t hash);

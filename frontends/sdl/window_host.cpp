@@ -170,6 +170,12 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
     case KeyAction::frame_advance:
       if (h.options.practice && !h.end_queued) advance_frame(h, m);
       return;
+    case KeyAction::rewind:
+      if (h.options.practice && !h.end_queued && !repeat) {
+        h.rewind_held = true;
+        h.user_paused = false;
+      }
+      return;
     default:
       if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
@@ -200,6 +206,9 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: screen_redraw(h.screen); return;
         default: return;
       }
+    case SDL_KEYUP:
+      if (bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
+      return;
     case SDL_KEYDOWN: {
       if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
@@ -249,7 +258,53 @@ void hold(WindowHost& h, platform::Machine& m) {
   pacer_rebase(h.pacer, m.cycles, now_ns());
 }
 
+// Periods gone back a display period while the rewind key is held: ten seconds in 3.3.
+constexpr uint64_t REWIND_STEP = 3;
+constexpr int64_t PERIOD_NS = 16'666'667;
+
+// While the game stands in the past, only letting go of the key and closing the window count:
+// input would be stamped by a clock that is not rebased yet.
+void handle_while_rewinding(WindowHost& h, const SDL_Event& e, bool& close) {
+  if (e.type == SDL_QUIT) close = true;
+  if (e.type == SDL_KEYUP && bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) h.rewind_held = false;
+}
+
 }  // namespace
+
+void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
+  practice_note(rewind, run);
+  if (!h.rewind_held || h.end_queued) return;
+  platform::Machine& m = run.session.program->machine;
+  const uint64_t from = m.cycles;
+  bool close = false;
+  audio_pause(h.audio);
+  show_note(h, "REWIND");
+  while (h.rewind_held && !close) {
+    const int64_t due = now_ns() + PERIOD_NS;
+    if (practice_step_back(rewind, run, REWIND_STEP)) {
+      m.speaker.changes.clear();
+      screen_update(h.screen, m.ega);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
+    if (stop_requested()) close = true;
+    sleep_until_ns(due);
+  }
+  h.rewind_held = false;
+  practice_release(rewind, run);
+  m.speaker.changes.clear();
+  audio_rewound(h.audio, from, m.cycles);
+  audio_resume(h.audio);
+  pacer_rebase(h.pacer, m.cycles, now_ns());
+  // A flip or a frame step waited for belongs to the future left behind.
+  h.flip_pending = false;
+  h.flip_retrace = 0;
+  h.pause_at_retrace = 0;
+  h.note.clear();
+  show_signs(h);
+  if (close) request_end(h, m);
+}
 
 void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   int64_t now = now_ns();
