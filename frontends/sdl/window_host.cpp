@@ -141,8 +141,8 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
     default:
-      if (!paused(h) && !h.end_queued)
-        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *game_keystroke(action));
+      if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
+        platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
       return;
   }
 }
@@ -151,6 +151,8 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
 bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) {
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
+  // The viewer's and practice's keys belong to the game in any other run.
+  if (*action >= KeyAction::take_over && !playing(h.options)) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
