@@ -11,6 +11,7 @@
 
 #include "common/named_file.h"
 #include "platform/machine.h"
+#include "sdl/help_lines.h"
 #include "sdl/key_map.h"
 #include "sdl/screenshot.h"
 
@@ -75,6 +76,8 @@ void show_signs(WindowHost& h) {
     signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
   if (!h.note.empty()) signs.note = h.note;
+  if (h.input_display) signs.input = h.input_shown;
+  if (h.help) signs.help = help_lines(h.keys, playing(h.options));
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
@@ -114,6 +117,23 @@ void change_volume(WindowHost& h, int64_t now, int step) {
   show_signs(h);
 }
 
+void toggle_sound(WindowHost& h) {
+  if (h.audio.device == 0) {
+    show_note(h, "NO SOUND DEVICE");
+    return;
+  }
+  h.speaker_sound = !h.speaker_sound;
+  h.audio.cone.reset();
+  if (h.speaker_sound) h.audio.cone = speaker_cone(SYNTH_RATE);
+  show_note(h, h.speaker_sound ? "SPEAKER SOUND" : "CLEAN SOUND");
+}
+
+void toggle_picture(WindowHost& h) {
+  h.scanlines = !h.scanlines;
+  screen_set_scanlines(h.screen, h.scanlines);
+  show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
+}
+
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
 // flicker: only the volume keys repeat.
 void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
@@ -140,6 +160,20 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
+    case KeyAction::help:
+      if (!repeat) h.help = !h.help;
+      show_signs(h);
+      return;
+    case KeyAction::input_display:
+      if (!repeat) h.input_display = !h.input_display;
+      show_signs(h);
+      return;
+    case KeyAction::picture:
+      if (!repeat) toggle_picture(h);
+      return;
+    case KeyAction::sound:
+      if (!repeat) toggle_sound(h);
+      return;
     default:
       if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
@@ -171,6 +205,14 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         default: return;
       }
     case SDL_KEYDOWN: {
+      // The help goes at any key, which does nothing else; its own key is the one that toggles it.
+      if (h.help && bound_action(h.keys, e.key.keysym) != KeyAction::help) {
+        if (e.key.repeat == 0) {
+          h.help = false;
+          show_signs(h);
+        }
+        return;
+      }
       if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
@@ -233,6 +275,8 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
       show_note(*this, "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
+    input_shown = input_look(input, m);
+    show_signs(*this);
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);
@@ -255,6 +299,10 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   }
   audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
+  if (const InputShown shown = input_look(input, m); shown != input_shown) {
+    input_shown = shown;
+    if (input_display) show_signs(*this);
+  }
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;
     flip_retrace = 0;
