@@ -103,7 +103,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                    "speaker in its case sounded it")
       ->type_name("clean|speaker")
       ->check(unlisted(CLI::IsMember({"clean", "speaker"})));
+  app.add_flag("--input-display", options.input_display,
+               "show the keys and stick the game receives over the picture: in the window (F2 toggles it) and "
+               "in the --video");
   std::string aspect = "4:3";
+  std::string picture = "sharp";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
                                            "as large as fits the screen)")
@@ -117,6 +121,10 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                      "keeps the pixels square")
       ->type_name("4:3|square")
       ->check(unlisted(CLI::IsMember({"4:3", "square"})));
+  app.add_option("--picture", picture, "window: sharp pixels, or scanlines: the dark gaps between the 200 lines "
+                                       "that a monitor of the day showed (F3 toggles it)")
+      ->type_name("sharp|scanlines")
+      ->check(unlisted(CLI::IsMember({"sharp", "scanlines"})));
   app.add_option("--volume", options.volume, "window: sound volume in percent (default 100)")
       ->type_name("0..100")
       ->check(unlisted(CLI::Range(0, 100)));
@@ -151,8 +159,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   }
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
-                           "--level", "--lives", "--record", "--play", "--video", "--scale", "--aspect", "--volume",
-                           "--config", "--submit", "--board", "--name"})
+                           "--level", "--lives", "--record", "--play", "--video", "--scale", "--aspect", "--picture",
+                           "--volume", "--config", "--submit", "--board", "--name"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
@@ -179,6 +187,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
 #endif
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
+  options.scanlines = picture == "scanlines";
   options.speaker_sound = sound == "speaker";
   options.pause_on_focus_loss = !keep_running;
   if (seed >= 0) options.seed = static_cast<uint16_t>(seed);

@@ -47,7 +47,8 @@ struct Asked {
 bool prepare_outputs(Session& s, const Options& options, std::string& error) {
   const Asked asked[] = {{"--record", options.record, s.record},
                          {"--dump-state", options.dump_state, s.dump},
-                         {"--screenshot", options.screenshot, s.screenshot}};
+                         {"--screenshot", options.screenshot, s.screenshot},
+                         {"--video", options.video, s.video}};
   std::vector<const Asked*> named;
   for (const Asked& a : asked) {
     if (a.path.empty()) continue;

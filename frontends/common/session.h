@@ -23,7 +23,7 @@ struct Session {
   // Where F12 puts its pictures when no DOS directory is held (a replay): the user data directory.
   std::unique_ptr<DosDrive> picture_folder;
   // The outputs the command line asks for, checked before the run.
-  NamedOutput screenshot, dump, record;
+  NamedOutput screenshot, dump, record, video;
   uint16_t seed = 0;
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down

@@ -11,6 +11,7 @@
 
 #include "common/named_file.h"
 #include "platform/machine.h"
+#include "sdl/help_lines.h"
 #include "sdl/key_map.h"
 #include "sdl/play_speed.h"
 #include "sdl/screenshot.h"
@@ -76,6 +77,8 @@ void show_signs(WindowHost& h) {
     signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
   if (!h.note.empty()) signs.note = h.note;
+  if (h.input_display) signs.input = h.input_shown;
+  if (h.help) signs.help = help_lines(h.keys, playing(h.options));
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
@@ -113,6 +116,23 @@ void change_volume(WindowHost& h, int64_t now, int step) {
   h.note = h.muted ? "SOUND OFF" : "VOLUME " + std::to_string(h.volume) + "%";
   h.note_until_ns = now + NOTE_NS;
   show_signs(h);
+}
+
+void toggle_sound(WindowHost& h) {
+  if (h.audio.device == 0) {
+    show_note(h, "NO SOUND DEVICE");
+    return;
+  }
+  h.speaker_sound = !h.speaker_sound;
+  h.audio.cone.reset();
+  if (h.speaker_sound) h.audio.cone = speaker_cone(SYNTH_RATE);
+  show_note(h, h.speaker_sound ? "SPEAKER SOUND" : "CLEAN SOUND");
+}
+
+void toggle_picture(WindowHost& h) {
+  h.scanlines = !h.scanlines;
+  screen_set_scanlines(h.screen, h.scanlines);
+  show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
 }
 
 // Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
@@ -163,6 +183,20 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
+    case KeyAction::help:
+      if (!repeat) h.help = !h.help;
+      show_signs(h);
+      return;
+    case KeyAction::input_display:
+      if (!repeat) h.input_display = !h.input_display;
+      show_signs(h);
+      return;
+    case KeyAction::picture:
+      if (!repeat) toggle_picture(h);
+      return;
+    case KeyAction::sound:
+      if (!repeat) toggle_sound(h);
+      return;
     case KeyAction::slower:
     case KeyAction::faster:
       if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
@@ -210,6 +244,14 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
       if (bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
       return;
     case SDL_KEYDOWN: {
+      // The help goes at any key, which does nothing else; its own key is the one that toggles it.
+      if (h.help && bound_action(h.keys, e.key.keysym) != KeyAction::help) {
+        if (e.key.repeat == 0) {
+          h.help = false;
+          show_signs(h);
+        }
+        return;
+      }
       if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
@@ -319,6 +361,8 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
       show_note(*this, options.practice ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
+    input_shown = input_look(input, m);
+    show_signs(*this);
   }
   if (pause_at_retrace != 0 && platform::machine_retraces(m) >= pause_at_retrace) {
     pause_at_retrace = 0;
@@ -345,6 +389,10 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   }
   audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
+  if (const InputShown shown = input_look(input, m); shown != input_shown) {
+    input_shown = shown;
+    if (input_display) show_signs(*this);
+  }
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;
     flip_retrace = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/input_overlay.h"
 #include "common/practice_rewind.h"
 #include "common/session.h"
 #include "platform/host.h"
@@ -20,7 +21,8 @@ namespace vormix::frontend {
 
 struct WindowHost final : platform::Host {
   WindowHost(Session& s, const Options& o, const KeyBindings& k, Screen& sc, AudioOut& a, Gamepad& g)
-      : session(s), options(o), keys(k), screen(sc), audio(a), gamepad(g), volume(o.volume), muted(o.mute) {}
+      : session(s), options(o), keys(k), screen(sc), audio(a), gamepad(g), volume(o.volume), muted(o.mute),
+        input_display(o.input_display), scanlines(o.scanlines), speaker_sound(o.speaker_sound) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
   void page_shown(platform::Machine& m) override;
   void halting(platform::Machine& m) override;
@@ -47,6 +49,13 @@ struct WindowHost final : platform::Host {
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
+  // Over the picture as the keys toggle them, and the sound and picture they choose.
+  bool input_display = false;
+  InputTracker input;  // follows the machine's input whether shown or not
+  InputShown input_shown;
+  bool help = false;
+  bool scanlines = false;
+  bool speaker_sound = false;
 };
 
 // A practice run's parked hook: keeps its moments and, while the rewind key is held, steps back
