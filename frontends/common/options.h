@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/key_script.h"
+#include "common/practice.h"
 #include "platform/dos_files.h"
 
 namespace vormix::frontend {
@@ -29,6 +30,8 @@ struct Options {
   int start = -1;  // 0, 1 or 2: that game at once instead of the first title
   std::string record;  // write a replay of the run here
   std::string play;    // replay this recording instead of seed, keys, end and arguments
+  // --practice: its one-player games start at this level with these men, and no score is kept.
+  std::optional<PracticeStart> practice;
   bool stats = false;  // headless: print the throughput at the end
   std::string video;   // headless: write the run as a video file
   bool speaker_sound = false;  // --sound speaker: the synth through the filter of a PC's own speaker

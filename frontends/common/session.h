@@ -12,6 +12,10 @@
 
 namespace vormix::frontend {
 
+// What the closing notice says of a practice run.
+inline constexpr const char* PRACTICE_WORDS =
+    "A practice run: nothing it scores is kept, and the best score stays as it was.";
+
 struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
   std::string dos_directory;  // empty for a drive in memory

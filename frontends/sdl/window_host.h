@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/input_overlay.h"
+#include "common/practice_rewind.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
@@ -40,6 +41,8 @@ struct WindowHost final : platform::Host {
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
   bool user_paused = false;
   bool focus_paused = false;
+  uint64_t pause_at_retrace = 0;  // frame advance: the display period the machine pauses at again (0: none)
+  bool rewind_held = false;       // practice: the rewind key is down
   bool end_queued = false;
   uint16_t sent_x = 0, sent_y = 0;  // the stick as the machine last heard of it
   int volume = 100;  // percent, as the volume keys left it
@@ -54,6 +57,10 @@ struct WindowHost final : platform::Host {
   bool scanlines = false;
   bool speaker_sound = false;
 };
+
+// A practice run's parked hook: keeps its moments and, while the rewind key is held, steps back
+// through them, showing each; let go, the game plays on from there.
+void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind);
 
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;

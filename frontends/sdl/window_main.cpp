@@ -187,6 +187,9 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
+  // A practice run parks every display period, to keep the moments the rewind key goes back to.
+  PracticeRewind rewind;
+  if (options.practice) hooks.parked = [&w, &rewind](Run& run) { window_parked(*w.host, run, rewind); };
   return run(r, hooks);
 }
 
