@@ -41,6 +41,13 @@ const std::vector<HelpItem>& replay_items() {
   return list;
 }
 
+const std::vector<HelpItem>& practice_items() {
+  using A = KeyAction;
+  static const std::vector<HelpItem> list = {
+      {"SPEED - +", {A::slower, A::faster}}, {"NEXT FRAME", {A::frame_advance}}, {"REWIND (HOLD)", {A::rewind}}};
+  return list;
+}
+
 constexpr size_t WHAT_WIDTH = 15;
 
 std::string upper(std::string s) {
@@ -78,11 +85,11 @@ std::string line(const KeyBindings& keys, const HelpItem& item) {
 
 }  // namespace
 
-std::vector<std::string> help_lines(const KeyBindings& keys, bool replay) {
+std::vector<std::string> help_lines(const KeyBindings& keys, bool replay, bool practice) {
   std::vector<std::string> lines = {"KEYS (ANY KEY CLOSES THIS)"};
   for (const HelpItem& item : items()) lines.push_back(line(keys, item));
-  if (replay)
-    for (const HelpItem& item : replay_items()) lines.push_back(line(keys, item));
+  for (const HelpItem& item : replay ? replay_items() : practice ? practice_items() : std::vector<HelpItem>{})
+    lines.push_back(line(keys, item));
   return lines;
 }
 

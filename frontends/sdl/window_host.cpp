@@ -78,7 +78,7 @@ void show_signs(WindowHost& h) {
   }
   if (!h.note.empty()) signs.note = h.note;
   if (h.input_display) signs.input = h.input_shown;
-  if (h.help) signs.help = help_lines(h.keys, playing(h.options));
+  if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
@@ -133,6 +133,8 @@ void toggle_picture(WindowHost& h) {
   h.scanlines = !h.scanlines;
   screen_set_scanlines(h.screen, h.scanlines);
   show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
+}
+
 // Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
 // below real time, where it could only stutter.
 void change_speed(WindowHost& h, platform::Machine& m, int step) {
@@ -194,6 +196,7 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::sound:
       if (!repeat) toggle_sound(h);
+      return;
     case KeyAction::slower:
     case KeyAction::faster:
       if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);

@@ -295,7 +295,7 @@ TEST_F(WindowOverlays, TheHelpShowsTheKeysAsBoundAndGoesAtAnyKey) {
   Options options;
   options.key_settings = {{"help", "F7", 2}};
   std::vector<std::string> problems;
-  const std::vector<std::string> lines = help_lines(resolve_key_bindings(options, problems), false);
+  const std::vector<std::string> lines = help_lines(resolve_key_bindings(options, problems), false, false);
   ASSERT_TRUE(problems.empty());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "THIS HELP      F7"), lines.end());
   const Signs help{"", "", std::nullopt, lines};
