@@ -19,6 +19,14 @@ void submit(AudioOut& a, const float* samples, size_t count) {
   if (a.cone) {
     a.shaped.assign(samples, samples + count);
     cone_process(*a.cone, a.shaped.data(), count);
+    if (a.cone_share != 1 || a.cone_target != 1) {
+      constexpr float step = 1.0f / SOUND_SWITCH;
+      for (size_t i = 0; i < count; ++i) {
+        a.cone_share = std::clamp(a.cone_target, a.cone_share - step, a.cone_share + step);
+        a.shaped[i] = samples[i] + (a.shaped[i] - samples[i]) * a.cone_share;
+      }
+      if (a.cone_share == 0) a.cone.reset();
+    }
     samples = a.shaped.data();
   }
   a.pcm.resize(count);
@@ -183,6 +191,14 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
   audio_set_volume(a, volume_percent);
   SDL_PauseAudioDevice(a.device, 0);
   return true;
+}
+
+void audio_set_speaker(AudioOut& a, bool speaker) {
+  if (speaker && !a.cone) {
+    a.cone = speaker_cone(SYNTH_RATE);
+    a.cone_share = 0;
+  }
+  a.cone_target = speaker ? 1.0f : 0.0f;
 }
 
 void audio_set_volume(AudioOut& a, int volume_percent) {

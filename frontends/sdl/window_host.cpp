@@ -124,8 +124,7 @@ void toggle_sound(WindowHost& h) {
     return;
   }
   h.speaker_sound = !h.speaker_sound;
-  h.audio.cone.reset();
-  if (h.speaker_sound) h.audio.cone = speaker_cone(SYNTH_RATE);
+  audio_set_speaker(h.audio, h.speaker_sound);
   show_note(h, h.speaker_sound ? "SPEAKER SOUND" : "CLEAN SOUND");
 }
 
