@@ -327,8 +327,9 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
       m.speaker.changes.clear();
       screen_update(h.screen, m.ega);
     }
+    // What comes after the key is let go is the game's again, once the clock is rebased.
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
+    while (h.rewind_held && !close && SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
     if (stop_requested()) close = true;
     sleep_until_ns(due);
   }
