@@ -17,7 +17,7 @@ struct ActionName {
   const char* default_keys;  // today's keys
 };
 
-constexpr std::array<ActionName, 14> ACTIONS = {{
+constexpr std::array<ActionName, static_cast<size_t>(LAST_KEY_ACTION) + 1> ACTIONS = {{
     {KeyAction::up, "up", "Up, Keypad 8, W"},
     {KeyAction::down, "down", "Down, Keypad 2, S"},
     {KeyAction::left, "left", "Left, Keypad 4, A"},
@@ -32,7 +32,23 @@ constexpr std::array<ActionName, 14> ACTIONS = {{
     {KeyAction::mute, "mute", "F8"},
     {KeyAction::volume_down, "volume_down", "F9"},
     {KeyAction::volume_up, "volume_up", "F10"},
+    {KeyAction::help, "help", "F1"},
+    {KeyAction::input_display, "input_display", "F2"},
+    {KeyAction::picture, "picture", "F3"},
+    {KeyAction::sound, "sound", "F4"},
+    {KeyAction::save_replay, "save_replay", "F5"},
+    {KeyAction::take_over, "take_over", "F6"},
+    {KeyAction::slower, "slower", "-"},
+    {KeyAction::faster, "faster", "="},
+    {KeyAction::frame_back, "frame_back", "Comma"},
+    {KeyAction::frame_advance, "frame_advance", "."},
+    {KeyAction::seek_back, "seek_back", "PageUp"},
+    {KeyAction::seek_forward, "seek_forward", "PageDown"},
+    {KeyAction::previous_mark, "previous_mark", "Home"},
+    {KeyAction::next_mark, "next_mark", "End"},
+    {KeyAction::rewind, "rewind", "Backspace"},
 }};
+static_assert(ACTIONS.back().action == LAST_KEY_ACTION, "every input has its name and keys");
 
 bool is_letter(SDL_Keycode k) { return k >= SDLK_a && k <= SDLK_z; }
 

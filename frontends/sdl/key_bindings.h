@@ -17,7 +17,11 @@ namespace vormix::frontend {
 enum class KeyAction {
   up, down, left, right, one, two, quit, brk,  // the game's inputs
   pause, fullscreen, screenshot, mute, volume_down, volume_up,  // the host's
+  help, input_display, picture, sound, save_replay,               // the host's, shown or kept
+  // Replays and practice only; in any other run these keys reach the game as themselves.
+  take_over, slower, faster, frame_back, frame_advance, seek_back, seek_forward, previous_mark, next_mark, rewind,
 };
+constexpr KeyAction LAST_KEY_ACTION = KeyAction::rewind;
 
 // A key with the modifiers it needs. Letters are matched by what they type (the layout in use),
 // other keys by their place (`scancode`), as the PC keys are.

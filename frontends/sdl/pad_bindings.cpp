@@ -78,7 +78,7 @@ PadBindings resolve_pad_bindings(const Options& options, std::vector<std::string
 
 std::string pad_bindings_text(const PadBindings& bindings) {
   std::string t = "[pad]\n";
-  for (int n = 0; n <= static_cast<int>(KeyAction::volume_up); ++n) {
+  for (int n = 0; n <= static_cast<int>(LAST_KEY_ACTION); ++n) {
     const auto a = static_cast<KeyAction>(n);
     std::string buttons;
     for (const PadBinding& b : bindings.bindings)

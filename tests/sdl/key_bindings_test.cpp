@@ -66,7 +66,13 @@ TEST(KeyBindings, TheDefaultsAreTodaysKeys) {
       {"f8", key(SDL_SCANCODE_F8, SDLK_F8), KeyAction::mute},
       {"f9", key(SDL_SCANCODE_F9, SDLK_F9), KeyAction::volume_down},
       {"f10", key(SDL_SCANCODE_F10, SDLK_F10), KeyAction::volume_up},
-      {"f1 goes to the game", key(SDL_SCANCODE_F1, SDLK_F1), std::nullopt},
+      {"f1", key(SDL_SCANCODE_F1, SDLK_F1), KeyAction::help},
+      {"f5", key(SDL_SCANCODE_F5, SDLK_F5), KeyAction::save_replay},
+      {"comma", key(SDL_SCANCODE_COMMA, SDLK_COMMA), KeyAction::frame_back},
+      {"period", key(SDL_SCANCODE_PERIOD, SDLK_PERIOD), KeyAction::frame_advance},
+      {"page up", key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), KeyAction::seek_back},
+      {"backspace", key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), KeyAction::rewind},
+      {"f7 goes to the game", key(SDL_SCANCODE_F7, SDLK_F7), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(bound_action(b, c.key), c.action) << c.name;
 }
