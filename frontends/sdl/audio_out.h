@@ -75,8 +75,9 @@ struct AudioOut {
   // at the latest, and when.
   int64_t first_feed_ns = 0;
   uint64_t first_consumed = 0;
-  uint64_t consumed = 0;
+  uint64_t consumed = 0;  // at the last look at the queue
   int64_t consumed_ns = 0;
+  int64_t next_look_ns = 0;  // the queue is not asked again before
 };
 
 // Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs

@@ -265,8 +265,11 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
 }
 
 void pump(WindowHost& h, platform::Machine& m) {
+  // Input counts at display-period boundaries: a look at the devices once a period is enough.
+  look_at_events(h.events, platform::input_stamp(pacer_cycles_at(h.pacer, now_ns())), h.screen.window,
+                 h.gamepad.controller != nullptr);
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) handle(h, m, e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(h, m, e);
   if (stop_requested()) request_end(h, m);
   if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
