@@ -61,6 +61,9 @@ bool practising(const WindowHost& h) { return h.options.practice && !playing(h.o
 // machine. Its stamp, the next display-period boundary, is then never before the sound already
 // queued.
 uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
+  // Paused, the clock stands with the machine: the wall time since would put a close or a break
+  // that far into the future, played out unseen after the pause.
+  if (paused(h)) return m.cycles;
   return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()));
 }
 
