@@ -50,8 +50,6 @@ void sleep_until_ns(int64_t ns) {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 
-bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
-
 // The virtual time host input counts as happening at: the wall clock's, and never before the
 // machine. Its stamp, the next display-period boundary, is then never before the sound already
 // queued.
@@ -77,13 +75,6 @@ void show_signs(WindowHost& h) {
   if (!h.note.empty()) signs.note = h.note;
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
-}
-
-// A note over the picture for a second.
-void show_note(WindowHost& h, const std::string& note) {
-  h.note = note;
-  h.note_until_ns = now_ns() + NOTE_NS;
-  show_signs(h);
 }
 
 void take_screenshot(WindowHost& h, const platform::Machine& m) {
@@ -115,8 +106,9 @@ void change_volume(WindowHost& h, int64_t now, int step) {
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
-// flicker: only the volume keys repeat.
+// flicker: only the volume and playback speed keys repeat.
 void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
+  if (viewer_action(h, m, action, repeat)) return;
   switch (action) {
     case KeyAction::brk:
       if (!h.end_queued && !repeat) {
@@ -141,7 +133,7 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
     default:
-      if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
+      if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued && !fed_by_replay(h))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
       return;
   }
@@ -152,7 +144,7 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
   // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !playing(h.options)) return false;
+  if (*action >= KeyAction::take_over && !fed_by_replay(h)) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -171,7 +163,7 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         default: return;
       }
     case SDL_KEYDOWN: {
-      if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
+      if (bound_key(h, m, e.key) || paused(h) || h.end_queued || fed_by_replay(h)) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
       return;
@@ -188,7 +180,7 @@ void pump(WindowHost& h, platform::Machine& m) {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(h, m, e);
   if (stop_requested()) request_end(h, m);
-  if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
+  if (h.gamepad.stick_wired && !paused(h) && !fed_by_replay(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
     h.sent_y = h.gamepad.y;
     platform::machine_queue_stick(m, platform::input_stamp(input_time(h, m)), h.sent_x, h.sent_y);
@@ -204,7 +196,7 @@ void expire_note(WindowHost& h, int64_t now) {
 
 // The machine stands still (picture, sound and clock) until the pause ends.
 void hold(WindowHost& h, platform::Machine& m) {
-  audio_pause(h.audio);
+  if (!h.sound_out) audio_pause(h.audio);
   screen_set_paused(h.screen, true);
   while (paused(h)) {
     show_signs(h);
@@ -215,11 +207,33 @@ void hold(WindowHost& h, platform::Machine& m) {
   }
   show_signs(h);
   screen_set_paused(h.screen, false);
-  audio_resume(h.audio);
+  if (!h.sound_out) audio_resume(h.audio);
   pacer_rebase(h.pacer, m.cycles, now_ns());
 }
 
+// The sound comes back at real time, with the speaker as it stands now.
+void bring_sound_back(WindowHost& h, const platform::Machine& m) {
+  h.sound_out = false;
+  audio_resume_at(h.audio, m.cycles, m.speaker.sounding, m.speaker.sounding_divisor);
+}
+
 }  // namespace
+
+int64_t host_now_ns() { return now_ns(); }
+
+bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
+
+void show_note(WindowHost& h, const std::string& note) {
+  h.note = note;
+  h.note_until_ns = now_ns() + NOTE_NS;
+  show_signs(h);
+}
+
+void leave_sound_out(WindowHost& h) {
+  if (h.sound_out) return;
+  if (!paused(h)) audio_pause(h.audio);
+  h.sound_out = true;
+}
 
 void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   int64_t now = now_ns();
@@ -235,7 +249,11 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     }
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
-  audio_take_changes(audio, m.speaker.changes, pacer, now);
+  if (sound_out) {
+    m.speaker.changes.clear();
+    if (viewer.speed == REAL_TIME_SPEED && !paused(*this)) bring_sound_back(*this, m);
+  }
+  if (!sound_out) audio_take_changes(audio, m.speaker.changes, pacer, now);
   pacer_forgive_stall(pacer, m.cycles, now);
   uint64_t stop = platform::machine_next_stop(m, target);
   for (;;) {
@@ -249,11 +267,11 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     const uint64_t wall = pacer_cycles_at(pacer, now);
     const uint64_t boundary = platform::input_stamp(wall);
     const uint64_t horizon = std::min(stop, boundary);
-    audio_feed(audio, horizon, wall, now);
+    if (!sound_out) audio_feed(audio, horizon, wall, now);
     if (stop < boundary || now >= pacer_due(pacer, stop)) break;
     sleep_until_ns(pacer_due(pacer, horizon));
   }
-  audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
+  if (!sound_out) audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
   if (flip_pending && stop >= flip_retrace) {
     flip_pending = false;

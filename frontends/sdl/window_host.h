@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "common/replay_run.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
 #include "sdl/gamepad.h"
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
+#include "sdl/replay_viewer.h"
 #include "sdl/screen.h"
 
 namespace vormix::frontend {
@@ -44,9 +46,22 @@ struct WindowHost final : platform::Host {
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
+  ReplayRun* replay = nullptr;  // the run's recording, kept in memory, and the replay it plays
+  ReplayViewer viewer;
+  // The sound is left out (another speed): what plays has faded, and the speaker's changes go
+  // unheard until it comes back at the speaker's state of that moment.
+  bool sound_out = false;
 };
 
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;
+
+// The wall clock the host paces by.
+int64_t host_now_ns();
+bool paused(const WindowHost& h);
+// A note over the picture for a second.
+void show_note(WindowHost& h, const std::string& note);
+// Fades the sound out until the machine runs in real time again.
+void leave_sound_out(WindowHost& h);
 
 }  // namespace vormix::frontend

@@ -157,6 +157,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
     m.game_port.stick_y = w.gamepad.y;
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
+  w.host->replay = &run.replay;
   return &*w.host;
 }
 
@@ -174,6 +175,8 @@ int run_window(const Options& options) {
   if (!os_may_have_display(why)) return no_window(why);
   Run r;
   r.options = options;
+  // Kept so that F5 can save the game played so far, whatever the command line asked for.
+  r.options.record_in_memory = true;
   WindowParts w;
   RunHooks hooks = desktop_hooks();
   hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };

@@ -64,5 +64,23 @@ TEST(Pacer, SmallDelaysAreCaughtUpButAStallIsSkipped) {
   EXPECT_FALSE(pacer_forgive_stall(p, retrace_start(100), 0));
 }
 
+TEST(Pacer, AtAnotherSpeedVirtualTimeRunsThatManyTimesAsFastFromWhereTheSpeedChanged) {
+  struct Speed {
+    int quarters;
+    int64_t ns_per_virtual_second;
+  };
+  for (const Speed s : {Speed{1, 4 * SECOND}, Speed{2, 2 * SECOND}, Speed{4, SECOND}, Speed{8, SECOND / 2},
+                        Speed{16, SECOND / 4}, Speed{32, SECOND / 8}}) {
+    Pacer p;
+    pacer_rebase(p, 0, 0);
+    pacer_set_speed(p, s.quarters, 777 * PIT_HZ, 3 * SECOND);
+    for (uint64_t k : {1ULL, 60ULL, 86400ULL}) {
+      const int64_t due = 3 * SECOND + static_cast<int64_t>(k) * s.ns_per_virtual_second;
+      EXPECT_EQ(pacer_due(p, (777 + k) * PIT_HZ), due) << s.quarters << " quarters, " << k << " s";
+      EXPECT_EQ(pacer_cycles_at(p, due), (777 + k) * PIT_HZ) << s.quarters << " quarters, " << k << " s";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vormix::frontend
