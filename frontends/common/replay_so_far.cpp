@@ -4,9 +4,7 @@
 
 #include "common/os.h"
 #include "common/replay_checks.h"
-#include "common/replay_playback.h"
-#include "common/session.h"
-#include "driver/driver.h"
+#include "common/replay_in_memory.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -29,20 +27,10 @@ Replay replay_so_far(const Replay& recorded, uint64_t end) {
   r.events.push_back(stop);
   r.final_retrace = platform::retraces_at(end);
 
-  Options options;
-  options.seed = r.seed;
-  options.dos_args = r.dos_args;
-  options.start = r.start;
-  options.memory_drive = replay_program_file(r);
   Session s;
-  std::string error;
-  int status = 0;
-  open_session(s, options, error, status);  // a drive in memory and no outputs: nothing to refuse
-  apply_replay(s, r);
   SilentHost silent;
   CheckingHost checking(silent, *s.program);
-  s.program->machine.host = &checking;
-  run_program(*s.program, options.dos_args, s.seed);
+  play_in_memory(r, s, checking);
   r.checks = checking.seen;
   r.final_retrace = platform::machine_retraces(s.program->machine);
   r.final_hash = state_hash(*s.program);
