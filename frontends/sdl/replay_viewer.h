@@ -1,10 +1,20 @@
 // What the window adds to a replay it plays (--play): the speed, a quarter to eight times real
-// time, and "take over", which stops feeding the replay's input and lets the player play on from
-// the moment shown. And, in any run, the key that keeps the game played so far as a replay.
+// time; a display period forward and back while paused; 10 s back and forward; the previous and
+// next level start or life lost; the period and the game's time under the picture; and "take
+// over", which stops feeding the replay's input and lets the player play on from the moment
+// shown. And, in any run, the key that keeps the game played so far as a replay.
+//
+// Whatever moves the playback in time is done in the run's parked hook, at the start of a display
+// period: keys only ask for it, and a paused window lets the game on to its next park for it.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/run.h"
+#include "common/viewer_marks.h"
+#include "common/viewer_seek.h"
 #include "platform/machine.h"
 #include "sdl/key_bindings.h"
 
@@ -15,13 +25,25 @@ struct WindowHost;
 // The speeds of a playback, in quarters of real time.
 inline constexpr int PLAYBACK_QUARTERS[] = {1, 2, 4, 8, 16, 32};
 inline constexpr int REAL_TIME_SPEED = 2;  // the index of 4 quarters
+inline constexpr uint64_t SEEK_PERIODS = 600;  // 10 s
 
 struct ReplayViewer {
   int speed = REAL_TIME_SPEED;  // into PLAYBACK_QUARTERS
+  bool started = false;         // parks every period; the marks are known
+  ViewerTimeline line;
+  std::vector<ViewerMark> marks;
+  uint64_t shown = 0;  // the display period shown: where the playback last parked for the window
+  uint64_t last = 0;   // the last period a seek may go to (the replay ends in the next)
+  std::optional<uint64_t> seek_to;
+  int steps_back = 0;      // frame back: to the park before the one shown, so many times
+  uint64_t pause_at = 0;   // a frame advance: paused again from this period on
+  bool wants_park = false;  // a paused window lets the game on to its next park
 };
 
 // "1/4X" ... "8X".
 std::string speed_name(int speed);
+// The line under the picture: the period, of how many, the game's time and the speed.
+std::string viewer_status(const ReplayViewer& v);
 
 // True while the window plays a replay's input (not after the player took it over): the player's
 // own game input goes nowhere then.
@@ -29,5 +51,8 @@ bool fed_by_replay(const WindowHost& h);
 
 // A key of the viewer's (in a playback) or the one that saves the replay; false for any other.
 bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat);
+
+// The run's parked hook in a playback.
+void viewer_parked(WindowHost& h, Run& run);
 
 }  // namespace vormix::frontend

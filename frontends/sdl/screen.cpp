@@ -257,13 +257,38 @@ void screen_set_paused(Screen& s, bool paused) {
 void screen_set_signs(Screen& s, const Signs& signs) {
   if (signs == s.signs) return;
   s.signs = signs;
+  std::vector<uint32_t> before = std::move(s.sign_layer);
   draw_signs(signs, s.sign_layer);
   s.sign_rows.assign(SCREEN_HEIGHT, false);
   s.composed_row.resize(SCREEN_WIDTH);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
     for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
       s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
-  screen_redraw(s);
+  if (s.window == nullptr) return;
+  if (fit_layout(s) || s.surface == nullptr || before.size() != s.sign_layer.size()) {
+    screen_redraw(s);
+    return;
+  }
+  // Only the rows whose signs changed (a replay's line changes every period).
+  const auto row_changed = [&](int y) {
+    const size_t at = static_cast<size_t>(y * SCREEN_WIDTH);
+    return std::memcmp(&before[at], &s.sign_layer[at], SCREEN_WIDTH * sizeof(uint32_t)) != 0;
+  };
+  s.dirty.clear();
+  const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
+  for (int y = 0; y < SCREEN_HEIGHT;) {
+    if (!row_changed(y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < SCREEN_HEIGHT && row_changed(end)) ++end;
+    const SDL_Rect r = draw_part(s, 0, SCREEN_WIDTH, y, end);
+    if (r.w > 0) s.dirty.push_back(r);
+    y = end;
+  }
+  if (locked) SDL_UnlockSurface(s.surface);
+  if (!s.dirty.empty()) send(s, s.dirty.data(), static_cast<int>(s.dirty.size()));
 }
 
 bool screen_fullscreen(const Screen& s) {

@@ -18,6 +18,7 @@ constexpr uint32_t TEXT = 0xFFFFFF;
 constexpr int GLYPH = 8;
 constexpr int MARGIN = 6;
 constexpr int MAX_CHARS = (SCREEN_WIDTH - 2 * MARGIN - 2) / GLYPH;
+constexpr int STATUS_HEIGHT = GLYPH + 2 + 2;  // a line in a frame one pixel inside
 
 void put(std::vector<uint32_t>& layer, int x, int y, uint32_t rgb) {
   if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT)
@@ -33,17 +34,19 @@ void text(std::vector<uint32_t>& layer, int x, int y, const std::string& s, uint
   }
 }
 
-// A framed box centred across the picture at `top`, holding the lines, each centred.
-void box(std::vector<uint32_t>& layer, int top, const std::vector<std::pair<std::string, uint32_t>>& lines) {
+// A framed box centred across the picture at `top`, holding the lines, each centred, `margin`
+// pixels inside the frame.
+void box(std::vector<uint32_t>& layer, int top, const std::vector<std::pair<std::string, uint32_t>>& lines,
+         int margin = MARGIN) {
   size_t widest = 0;
   for (const auto& [s, colour] : lines) widest = std::max(widest, s.size());
-  const int w = static_cast<int>(widest) * GLYPH + 2 * MARGIN + 2;
-  const int h = static_cast<int>(lines.size()) * (GLYPH + 4) - 4 + 2 * MARGIN + 2;
+  const int w = static_cast<int>(widest) * GLYPH + 2 * margin + 2;
+  const int h = static_cast<int>(lines.size()) * (GLYPH + 4) - 4 + 2 * margin + 2;
   const int left = (SCREEN_WIDTH - w) / 2;
   for (int y = top; y < top + h; ++y)
     for (int x = left; x < left + w; ++x)
       put(layer, x, y, y == top || y == top + h - 1 || x == left || x == left + w - 1 ? FRAME : BACKGROUND);
-  int y = top + 1 + MARGIN;
+  int y = top + 1 + margin;
   for (const auto& [s, colour] : lines) {
     text(layer, (SCREEN_WIDTH - static_cast<int>(s.size()) * GLYPH) / 2, y, s, colour);
     y += GLYPH + 4;
@@ -58,6 +61,7 @@ void draw_signs(const Signs& signs, std::vector<uint32_t>& layer) {
   layer.assign(static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT), 0);
   if (!signs.note.empty()) box(layer, 24, {{fitted(signs.note), TEXT}});
   if (!signs.pause_hint.empty()) box(layer, 82, {{"PAUSED", TITLE}, {fitted(signs.pause_hint), TEXT}});
+  if (!signs.status.empty()) box(layer, SCREEN_HEIGHT - STATUS_HEIGHT, {{fitted(signs.status), TEXT}}, 1);
 }
 
 }  // namespace vormix::frontend

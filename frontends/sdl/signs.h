@@ -11,6 +11,7 @@ namespace vormix::frontend {
 struct Signs {
   std::string pause_hint;  // not empty: "PAUSED" in the middle, this line below it
   std::string note;        // not empty: one line near the top
+  std::string status = {};  // not empty: one line at the foot (a replay's period and time)
   bool operator==(const Signs&) const = default;
 };
 

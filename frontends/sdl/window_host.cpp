@@ -65,6 +65,8 @@ void request_end(WindowHost& h, platform::Machine& m) {
   platform::machine_queue_end(m, platform::input_stamp(input_time(h, m)));
 }
 
+}  // namespace
+
 void show_signs(WindowHost& h) {
   Signs signs;
   if (h.user_paused) {
@@ -73,9 +75,12 @@ void show_signs(WindowHost& h) {
     signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
   if (!h.note.empty()) signs.note = h.note;
+  signs.status = h.status;
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
+
+namespace {
 
 void take_screenshot(WindowHost& h, const platform::Machine& m) {
   std::string error;
@@ -194,11 +199,22 @@ void expire_note(WindowHost& h, int64_t now) {
   show_signs(h);
 }
 
+// A page shown for a retrace the machine has reached goes on screen.
+void show_due_flip(WindowHost& h, const platform::Machine& m) {
+  if (!h.flip_pending || h.flip_retrace == 0 || m.cycles < h.flip_retrace) return;
+  h.flip_pending = false;
+  h.flip_retrace = 0;
+  screen_update(h.screen, m.ega);
+}
+
 // The machine stands still (picture, sound and clock) until the pause ends.
 void hold(WindowHost& h, platform::Machine& m) {
+  show_due_flip(h, m);
+  // A viewer that asked to move in time lets the game on to its next park, in real time.
+  if (h.viewer.wants_park) return;
   if (!h.sound_out) audio_pause(h.audio);
   screen_set_paused(h.screen, true);
-  while (paused(h)) {
+  while (paused(h) && !h.viewer.wants_park) {
     show_signs(h);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 0) handle(h, m, e);
@@ -206,7 +222,7 @@ void hold(WindowHost& h, platform::Machine& m) {
     expire_note(h, now_ns());
   }
   show_signs(h);
-  screen_set_paused(h.screen, false);
+  if (!paused(h)) screen_set_paused(h.screen, false);
   if (!h.sound_out) audio_resume(h.audio);
   pacer_rebase(h.pacer, m.cycles, now_ns());
 }

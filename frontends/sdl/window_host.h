@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/replay_run.h"
+#include "common/run.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
@@ -46,8 +46,9 @@ struct WindowHost final : platform::Host {
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
-  ReplayRun* replay = nullptr;  // the run's recording, kept in memory, and the replay it plays
+  Run* run = nullptr;  // its recording, kept in memory, the replay it plays, and its parking
   ReplayViewer viewer;
+  std::string status;  // a replay's line under the picture
   // The sound is left out (another speed): what plays has faded, and the speaker's changes go
   // unheard until it comes back at the speaker's state of that moment.
   bool sound_out = false;
@@ -61,6 +62,8 @@ int64_t host_now_ns();
 bool paused(const WindowHost& h);
 // A note over the picture for a second.
 void show_note(WindowHost& h, const std::string& note);
+// Shows the pause sign, the note and the status line as they stand now.
+void show_signs(WindowHost& h);
 // Fades the sound out until the machine runs in real time again.
 void leave_sound_out(WindowHost& h);
 

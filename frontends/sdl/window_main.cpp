@@ -157,7 +157,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
     m.game_port.stick_y = w.gamepad.y;
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
-  w.host->replay = &run.replay;
+  w.host->run = &run;
   return &*w.host;
 }
 
@@ -186,6 +186,7 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
+  if (playing(r.options)) hooks.parked = [&w](Run& run) { viewer_parked(*w.host, run); };
   return run(r, hooks);
 }
 
