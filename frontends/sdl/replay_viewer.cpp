@@ -13,6 +13,7 @@ namespace vormix::frontend {
 namespace {
 
 constexpr int SPEEDS = static_cast<int>(std::size(PLAYBACK_QUARTERS));
+constexpr int64_t STATUS_NS = 100'000'000;
 
 void set_speed(WindowHost& h, int speed) {
   if (speed == h.viewer.speed) return;
@@ -154,6 +155,13 @@ std::string viewer_status(const ReplayViewer& v) {
   return text;
 }
 
+void viewer_show_status(WindowHost& h) {
+  if (!fed_by_replay(h) || !h.viewer.started) return;
+  h.viewer.status_ns = host_now_ns();
+  h.status = viewer_status(h.viewer);
+  show_signs(h);
+}
+
 bool fed_by_replay(const WindowHost& h) {
   return playing(h.options) && (h.run == nullptr || !h.run->replay.taken_over);
 }
@@ -203,6 +211,7 @@ void viewer_parked(WindowHost& h, Run& run) {
   viewer_note(v.line, run);
   // What was asked for counts from the period shown when it was asked, though a paused window
   // let the game on to here for it.
+  const bool jumped = v.seek_to || v.steps_back > 0;
   uint64_t at = v.shown;
   if (v.seek_to) {
     go_to(h, run, *v.seek_to);
@@ -218,8 +227,8 @@ void viewer_parked(WindowHost& h, Run& run) {
     v.pause_at = 0;
     v.wants_park = false;
   }
-  h.status = viewer_status(v);
-  show_signs(h);
+  // Written ten times a second as the playback runs, which is as fast as it can be read.
+  if (paused(h) || jumped || host_now_ns() - v.status_ns >= STATUS_NS) viewer_show_status(h);
 }
 
 }  // namespace vormix::frontend

@@ -38,6 +38,7 @@ struct ReplayViewer {
   int steps_back = 0;      // frame back: to the park before the one shown, so many times
   uint64_t pause_at = 0;   // a frame advance: paused again from this period on
   bool wants_park = false;  // a paused window lets the game on to its next park
+  int64_t status_ns = 0;    // when the line under the picture was last written
 };
 
 // "1/4X" ... "8X".
@@ -51,6 +52,9 @@ bool fed_by_replay(const WindowHost& h);
 
 // A key of the viewer's (in a playback) or the one that saves the replay; false for any other.
 bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat);
+
+// The line under the picture as the playback stands now (it is written only so often as it runs).
+void viewer_show_status(WindowHost& h);
 
 // The run's parked hook in a playback.
 void viewer_parked(WindowHost& h, Run& run);

@@ -261,9 +261,10 @@ void screen_set_signs(Screen& s, const Signs& signs) {
   draw_signs(signs, s.sign_layer);
   s.sign_rows.assign(SCREEN_HEIGHT, false);
   s.composed_row.resize(SCREEN_WIDTH);
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
-      s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const uint32_t* row = s.sign_layer.data() + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH;
+    s.sign_rows[static_cast<size_t>(y)] = std::any_of(row, row + SCREEN_WIDTH, [](uint32_t v) { return v != 0; });
+  }
   if (s.window == nullptr) return;
   if (fit_layout(s) || s.surface == nullptr || before.size() != s.sign_layer.size()) {
     screen_redraw(s);

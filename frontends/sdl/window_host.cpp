@@ -214,6 +214,7 @@ void hold(WindowHost& h, platform::Machine& m) {
   if (h.viewer.wants_park) return;
   if (!h.sound_out) audio_pause(h.audio);
   screen_set_paused(h.screen, true);
+  viewer_show_status(h);
   while (paused(h) && !h.viewer.wants_park) {
     show_signs(h);
     SDL_Event e;

@@ -24,10 +24,12 @@
 #include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/replay.h"
+#include "common/viewer_marks.h"
 #include "common/speaker_cone.h"
 #include "common/session.h"
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
+#include "sdl/replay_viewer.h"
 #include "sdl/signs.h"
 #include "sound_check/sound_check.h"
 
@@ -1110,9 +1112,12 @@ class WindowReplay : public WindowRun {
   // F5, and the replay it saved as the n-th.
   Replay save(Window w, int n) {
     send_key(server->display, XK_F5);
+    const std::string line = "vormix: replay written to " + saved(n).string() + "\n";
+    bool said = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); !said && Clock::now() < until; pause_ms(20))
+      said = read_text(dir / "err.txt").find(line) != std::string::npos;
+    EXPECT_TRUE(said) << read_text(dir / "err.txt");
     EXPECT_TRUE(note_shown(w, "REPLAY SAVED")) << read_text(dir / "err.txt");
-    EXPECT_NE(read_text(dir / "err.txt").find("vormix: replay written to " + saved(n).string() + "\n"), std::string::npos)
-        << read_text(dir / "err.txt");
     return read_replay(saved(n));
   }
   // The status of playing `replay` headless.
@@ -1255,6 +1260,85 @@ TEST_F(WindowReplay, F5KeepsAGamePlayedInTheWindowAndRecordStillWritesItsFile) {
   play_headless(saved(1));
   play_headless(saved(2));
   play_headless(dir / "game.vrp");
+}
+
+// Paused, the viewer steps a display period forward and back, seeks 10 s and jumps to the marks;
+// the line under the picture says where it stands, and the game saved from any of those moments
+// is the golden game up to there.
+TEST_F(WindowReplay, PausedTheViewerStepsSeeksAndJumpsToTheMarksAndSaysWhereItStands) {
+  const Replay golden = read_replay(golden_replay("level_13"));
+  const std::vector<ViewerMark> marks = replay_marks(golden);
+  play(golden_replay("level_13"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1000);
+  send_key(server->display, XK_Pause);
+  pause_ms(300);
+  int saves = 0;
+  // Where the playback stands: the game saved there ends in the next display period.
+  const auto here = [&] {
+    const Replay r = save(w, ++saves);
+    expect_prefix(golden, r, ("GAME000" + std::to_string(saves)).c_str());
+    return r.final_retrace - 1;
+  };
+  const auto keys = [&](KeySym key, int times) {
+    for (int i = 0; i < times; ++i, pause_ms(150)) send_key(server->display, key);
+    pause_ms(300);
+  };
+  const uint64_t start = here();
+  ReplayViewer shown;
+  shown.last = golden.final_retrace - 1;
+  shown.shown = start;
+  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "", viewer_status(shown)}), 0.995) << viewer_status(shown);
+  keys(XK_period, 3);
+  const uint64_t stepped = here();
+  // While the game waits for its timer, the next period it looks at may be a few on.
+  EXPECT_GE(stepped, start + 3);
+  EXPECT_LE(stepped, start + 12);
+  shown.shown = stepped;
+  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "", viewer_status(shown)}), 0.995) << viewer_status(shown);
+  keys(XK_comma, 2);
+  const uint64_t back = here();
+  EXPECT_LT(back, stepped);
+  EXPECT_GE(back + 8, stepped);
+  keys(XK_End, 3);
+  const ViewerMark* next = mark_after(marks, back);
+  for (int i = 0; i < 2 && next != nullptr; ++i) next = mark_after(marks, next->retrace);
+  ASSERT_NE(next, nullptr);
+  const uint64_t marked = here();
+  EXPECT_EQ(marked, next->retrace);
+  keys(XK_Home, 1);
+  const uint64_t previous = here();
+  EXPECT_EQ(previous, mark_before(marks, marked)->retrace);
+  keys(XK_Next, 1);
+  const uint64_t ahead = here();
+  EXPECT_GE(ahead, previous + 600);
+  EXPECT_LE(ahead, previous + 604);
+  keys(XK_Prior, 2);
+  const uint64_t behind = here();
+  ASSERT_GT(ahead, 1200u);
+  EXPECT_GE(behind, ahead - 1200);
+  EXPECT_LE(behind, ahead - 1196);
+  EXPECT_EQ(window_title(server->display, w), "VORMIX MAN (paused)") << "still paused";
+  EXPECT_EQ(end_by_close(w), 4) << read_text(dir / "err.txt");
+}
+
+// Seeks back and forward in the window leave the playback exact: it ends where it was recorded to
+// end, in its recorded state, through every recorded check.
+TEST_F(WindowReplay, AfterSeeksBackAndForwardAReplayStillEndsAsRecorded) {
+  play(golden_replay("ends_in_game"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1000);
+  for (const KeySym key : {XK_End, XK_Next, XK_Next, XK_Next, XK_Prior, XK_Prior, XK_Prior, XK_Prior, XK_Prior, XK_Home,
+                           XK_End, XK_End, XK_Prior, XK_equal, XK_equal, XK_equal}) {
+    send_key(server->display, key);
+    pause_ms(200);
+  }
+  const auto status = wait_ms(program, 60000);
+  EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
 }
 
 // ---- Sound, as tools/sound_check hears it ---------------------------------------------------
