@@ -3,30 +3,29 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iterator>
 
 #include "common/named_file.h"
 #include "common/replay_so_far.h"
+#include "sdl/play_speed.h"
 #include "sdl/window_host.h"
 
 namespace vormix::frontend {
 namespace {
 
-constexpr int SPEEDS = static_cast<int>(std::size(PLAYBACK_QUARTERS));
 constexpr int64_t STATUS_NS = 100'000'000;
 
-void set_speed(WindowHost& h, int speed) {
-  if (speed == h.viewer.speed) return;
+void set_speed(WindowHost& h, int percent) {
+  if (percent == h.pacer.percent) return;
   const int64_t now = host_now_ns();
-  pacer_set_speed(h.pacer, PLAYBACK_QUARTERS[speed], pacer_cycles_at(h.pacer, now), now);
-  // Heard at another speed the tunes would be other tunes: the sound is left out until real time.
-  if (speed != REAL_TIME_SPEED) leave_sound_out(h);
-  h.viewer.speed = speed;
+  pacer_set_speed(h.pacer, pacer_cycles_at(h.pacer, now), now, percent);
+  // Heard at another speed the tunes would be other tunes, and faster than real time the sound
+  // would pile up ahead of the device: it is left out until real time.
+  if (percent != NORMAL_SPEED) leave_sound_out(h);
 }
 
 void change_speed(WindowHost& h, int step) {
-  set_speed(h, std::clamp(h.viewer.speed + step, 0, SPEEDS - 1));
-  show_note(h, "SPEED " + speed_name(h.viewer.speed));
+  set_speed(h, next_play_speed(h.pacer.percent, step, PLAY_SPEEDS.back()));
+  show_note(h, play_speed_note(h.pacer.percent));
 }
 
 // The game just played, up to the picture shown, into the user data directory.
@@ -60,7 +59,7 @@ void take_over(WindowHost& h, platform::Machine& m) {
   h.viewer.wants_park = false;
   h.sent_x = m.game_port.stick_x;
   h.sent_y = m.game_port.stick_y;
-  set_speed(h, REAL_TIME_SPEED);
+  set_speed(h, NORMAL_SPEED);
   std::fprintf(stderr, "vormix: replay %s taken over at retrace %llu: the game goes on as yours\n",
                shown(h.options.play).c_str(), static_cast<unsigned long long>(platform::machine_retraces(m)));
   h.status.clear();
@@ -139,26 +138,20 @@ void start(WindowHost& h, Run& run) {
 
 }  // namespace
 
-std::string speed_name(int speed) {
-  const int q = PLAYBACK_QUARTERS[speed];
-  if (q < 4) return "1/" + std::to_string(4 / q) + "X";
-  return std::to_string(q / 4) + "X";
-}
-
-std::string viewer_status(const ReplayViewer& v) {
+std::string viewer_status(const ReplayViewer& v, int percent) {
   const uint64_t hundredths = v.shown * 100 / platform::RETRACES_PER_SECOND;
   char text[64];
-  std::snprintf(text, sizeof text, "PERIOD %llu/%llu  %llu:%02llu.%02llu  %s", static_cast<unsigned long long>(v.shown),
+  std::snprintf(text, sizeof text, "%llu/%llu %llu:%02llu.%02llu %s", static_cast<unsigned long long>(v.shown),
                 static_cast<unsigned long long>(v.last + 1), static_cast<unsigned long long>(hundredths / 6000),
                 static_cast<unsigned long long>(hundredths / 100 % 60), static_cast<unsigned long long>(hundredths % 100),
-                speed_name(v.speed).c_str());
+                play_speed_note(percent).substr(6).c_str());
   return text;
 }
 
 void viewer_show_status(WindowHost& h) {
   if (!fed_by_replay(h) || !h.viewer.started) return;
   h.viewer.status_ns = host_now_ns();
-  h.status = viewer_status(h.viewer);
+  h.status = viewer_status(h.viewer, h.pacer.percent);
   show_signs(h);
 }
 

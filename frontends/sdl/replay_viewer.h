@@ -1,5 +1,5 @@
 // What the window adds to a replay it plays (--play): the speed, a quarter to eight times real
-// time; a display period forward and back while paused; 10 s back and forward; the previous and
+// time, silent away from real time; a display period forward and back while paused; 10 s back and forward; the previous and
 // next level start or life lost; the period and the game's time under the picture; and "take
 // over", which stops feeding the replay's input and lets the player play on from the moment
 // shown. And, in any run, the key that keeps the game played so far as a replay.
@@ -22,14 +22,10 @@ namespace vormix::frontend {
 
 struct WindowHost;
 
-// The speeds of a playback, in quarters of real time.
-inline constexpr int PLAYBACK_QUARTERS[] = {1, 2, 4, 8, 16, 32};
-inline constexpr int REAL_TIME_SPEED = 2;  // the index of 4 quarters
 inline constexpr uint64_t SEEK_PERIODS = 600;  // 10 s
 
 struct ReplayViewer {
-  int speed = REAL_TIME_SPEED;  // into PLAYBACK_QUARTERS
-  bool started = false;         // parks every period; the marks are known
+  bool started = false;  // parks every period; the marks are known
   ViewerTimeline line;
   std::vector<ViewerMark> marks;
   uint64_t shown = 0;  // the display period shown: where the playback last parked for the window
@@ -41,10 +37,9 @@ struct ReplayViewer {
   int64_t status_ns = 0;    // when the line under the picture was last written
 };
 
-// "1/4X" ... "8X".
-std::string speed_name(int speed);
-// The line under the picture: the period, of how many, the game's time and the speed.
-std::string viewer_status(const ReplayViewer& v);
+// The line under the picture: the period, of how many, the game's time and the speed (a
+// percent of real time, as play_speed.h has them).
+std::string viewer_status(const ReplayViewer& v, int percent);
 
 // True while the window plays a replay's input (not after the player took it over): the player's
 // own game input goes nowhere then.
