@@ -129,7 +129,8 @@ TEST(ViewerMarks, EachGameStartLevelStartAndLifeLostOfTheGoldenGames) {
     size_t levels, lives;
   };
   for (const Case c : {Case{"attract_demo", 0, 0}, Case{"level_13", 13, 3}}) {
-    const std::vector<ViewerMark> marks = replay_marks(read_golden(c.name));
+    const Replay r = read_golden(c.name);
+    const std::vector<ViewerMark> marks = replay_marks(r, r.final_retrace);
     size_t levels = 0, lives = 0;
     for (const ViewerMark& m : marks) (m.kind == ViewerMark::Kind::level ? levels : lives) += 1;
     EXPECT_EQ(levels, c.levels) << c.name;

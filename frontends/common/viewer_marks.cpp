@@ -7,15 +7,21 @@ namespace {
 
 // Looks at the state at the first step of every display period.
 struct WatchingHost final : platform::Host {
-  explicit WatchingHost(const Program& p) : program(p) {}
+  WatchingHost(const Program& p, uint64_t u) : program(p), until(u) {}
   void before_advance(platform::Machine& m, uint64_t) override {
     m.speaker.changes.clear();
     const uint64_t now = platform::machine_retraces(m);
     if (now == retrace) return;
     retrace = now;
     watch_marks(watch, program, now, marks);
+    if (now >= until && !ended) {
+      ended = true;
+      platform::machine_queue_end(m, m.cycles);
+    }
   }
   const Program& program;
+  const uint64_t until;
+  bool ended = false;
   uint64_t retrace = 0;
   MarkWatch watch;
   std::vector<ViewerMark> marks;
@@ -38,9 +44,9 @@ void watch_marks(MarkWatch& w, const Program& p, uint64_t retrace, std::vector<V
   w.lives = g.lives;
 }
 
-std::vector<ViewerMark> replay_marks(const Replay& r) {
+std::vector<ViewerMark> replay_marks(const Replay& r, uint64_t until) {
   Session s;
-  WatchingHost host(*s.program);
+  WatchingHost host(*s.program, until);
   play_in_memory(r, s, host);
   return host.marks;
 }

@@ -28,8 +28,8 @@ struct MarkWatch {
 // last look, if any.
 void watch_marks(MarkWatch& w, const Program& p, uint64_t retrace, std::vector<ViewerMark>& marks);
 
-// Every mark of `r`, in order, by playing it through in memory.
-std::vector<ViewerMark> replay_marks(const Replay& r);
+// Every mark of `r` up to display period `until`, in order, by playing it in memory.
+std::vector<ViewerMark> replay_marks(const Replay& r, uint64_t until);
 
 // The latest mark before `retrace` and the first after it; null when there is none.
 const ViewerMark* mark_before(const std::vector<ViewerMark>& marks, uint64_t retrace);

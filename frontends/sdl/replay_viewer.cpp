@@ -13,6 +13,7 @@ namespace vormix::frontend {
 namespace {
 
 constexpr int64_t STATUS_NS = 100'000'000;
+constexpr uint64_t MARKS_BEYOND_INPUT = 10 * 60 * 60;  // 10 minutes
 
 void set_speed(WindowHost& h, int percent) {
   if (percent == h.pacer.percent) return;
@@ -132,8 +133,11 @@ void start(WindowHost& h, Run& run) {
   v.started = true;
   run.parking.every_period = true;
   const Replay& replay = run.replay.playback.replay;
-  v.marks = replay_marks(replay);
   v.last = std::max<uint64_t>(replay.final_retrace, 2) - 1;
+  // As far as the recorded input goes and a while beyond: a replay that idles on for hours after
+  // its input (the attract sequence over and over) is not played through before it is shown.
+  const uint64_t input_end = replay.events.empty() ? 0 : platform::retraces_at(replay.events.back().stamp);
+  v.marks = replay_marks(replay, std::min(v.last, input_end + MARKS_BEYOND_INPUT));
 }
 
 }  // namespace

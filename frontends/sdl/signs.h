@@ -14,9 +14,9 @@ namespace vormix::frontend {
 struct Signs {
   std::string pause_hint;  // not empty: "PAUSED" in the middle, this line below it
   std::string note;        // not empty: one line near the top
-  std::string status = {};  // not empty: one line in the lower right corner (a replay's period and time)
   std::optional<InputShown> input = std::nullopt;  // the input display, in the lower left corner
   std::vector<std::string> help = {};  // not empty: the keys, over the middle of the picture
+  std::string status = {};  // not empty: one line in the lower right corner (a replay's period and time)
   bool operator==(const Signs&) const = default;
 };
 

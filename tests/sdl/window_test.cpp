@@ -1188,6 +1188,13 @@ Replay read_replay(const fs::path& path) {
   return r;
 }
 
+// The signs of a replay's line alone.
+Signs status_sign(const std::string& line) {
+  Signs s;
+  s.status = line;
+  return s;
+}
+
 // The events of `r` stamped before `end`.
 std::vector<ReplayEvent> events_before(const Replay& r, uint64_t end) {
   std::vector<ReplayEvent> out;
@@ -1371,7 +1378,7 @@ TEST_F(WindowReplay, F5KeepsAGamePlayedInTheWindowAndRecordStillWritesItsFile) {
 // is the golden game up to there.
 TEST_F(WindowReplay, PausedTheViewerStepsSeeksAndJumpsToTheMarksAndSaysWhereItStands) {
   const Replay golden = read_replay(golden_replay("level_13"));
-  const std::vector<ViewerMark> marks = replay_marks(golden);
+  const std::vector<ViewerMark> marks = replay_marks(golden, golden.final_retrace);
   play(golden_replay("level_13"));
   const Window w = window();
   ASSERT_NE(w, 0u);
@@ -1394,14 +1401,14 @@ TEST_F(WindowReplay, PausedTheViewerStepsSeeksAndJumpsToTheMarksAndSaysWhereItSt
   ReplayViewer shown;
   shown.last = golden.final_retrace - 1;
   shown.shown = start;
-  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "", viewer_status(shown, 100)}), 0.995) << viewer_status(shown, 100);
+  EXPECT_GT(sign_shown(grab(server->display, w), status_sign(viewer_status(shown, 100))), 0.995) << viewer_status(shown, 100);
   keys(XK_period, 3);
   const uint64_t stepped = here();
   // While the game waits for its timer, the next period it looks at may be a few on.
   EXPECT_GE(stepped, start + 3);
   EXPECT_LE(stepped, start + 12);
   shown.shown = stepped;
-  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "", viewer_status(shown, 100)}), 0.995) << viewer_status(shown, 100);
+  EXPECT_GT(sign_shown(grab(server->display, w), status_sign(viewer_status(shown, 100))), 0.995) << viewer_status(shown, 100);
   keys(XK_comma, 2);
   const uint64_t back = here();
   EXPECT_LT(back, stepped);
