@@ -205,12 +205,14 @@ function retracesAt(cycles) {
   return Math.floor(((cycles + 1) * 60 - 1) / PIT_HZ);
 }
 
-// While paused the machine's wait is held: it stands still, picture, sound and clock.
-const pause = { on: false, held: [] };
+// While paused the machine's wait is held: it stands still, picture, sound and clock. A seek
+// lets the machine run on while the page stays paused (`run`), until the seek has got there.
+const pause = { on: false, held: [], run: false };
+const holding = () => pause.on && !pause.run;
 
 function waitFrame(machineCycles, wakeUp) {
   requestAnimationFrame((ms) => {
-    if (pause.on) {
+    if (holding()) {
       pause.held.push(() => waitFrame(machineCycles, wakeUp));
       return;
     }
@@ -223,7 +225,7 @@ const channel = new MessageChannel();
 const yielded = [];
 channel.port1.onmessage = () => {
   const wakeUp = yielded.shift();
-  if (pause.on) pause.held.push(wakeUp);
+  if (holding()) pause.held.push(wakeUp);
   else wakeUp();
 };
 
@@ -232,9 +234,15 @@ function yieldBriefly(wakeUp) {
   channel.port2.postMessage(0);
 }
 
+function runWhilePaused() {
+  pause.run = true;
+  for (const resume of pause.held.splice(0)) resume();
+}
+
 const pauseButton = document.getElementById('pause');
 
 function setPaused(on) {
+  pause.run = false;
   if (on === pause.on || (on && !status().running)) return;
   pause.on = on;
   pauseButton.setAttribute('aria-pressed', String(on));
@@ -368,6 +376,9 @@ function sendKey(stroke) {
 // The page's own keys, which the game never sees: P and the Pause key pause (while a run is
 // under way), M mutes, F goes fullscreen.
 const PAGE_KEYS = { p: () => status().running && setPaused(!pause.on), m: toggleMute, f: toggleFullscreen };
+// More of the page's keys (the replay viewer's): each handler takes the key press and says
+// whether it was its own.
+const keyHandlers = [];
 
 window.addEventListener('keydown', (e) => {
   pageSound.start();
@@ -388,6 +399,10 @@ window.addEventListener('keydown', (e) => {
   if (pageKey) {
     e.preventDefault();
     if (!e.repeat) pageKey();
+    return;
+  }
+  if (plain && keyHandlers.some((handler) => handler(e))) {
+    e.preventDefault();
     return;
   }
   const stroke = keyStroke(e);
@@ -518,7 +533,7 @@ const runEvents = new EventTarget();  // 'launch', 'game' (a game began), 'end' 
 
 function liveLaunch(stop) {
   const seed = params.has('seed') ? Number(params.get('seed')) & 0xffff : Math.floor(Date.now() / 1000) & 0xffff;
-  return { seed, stop: stop || 0, fast: 0, replay: null };
+  return { seed, stop: stop || 0, fast: 0, replay: null, seek: 0 };
 }
 
 // The next run: at once when the program waits for one, else when the run under way has
@@ -542,6 +557,8 @@ function begin(next) {
   runState.sawGame = false;
   runState.live = next.replay === null;
   if (runState.live) setSpeed(1);
+  // Each run's virtual time starts at 0: the clock starts again from it.
+  clock.baseMs = null;
   showClosingText('');
   runEvents.dispatchEvent(new Event('launch'));
 }
@@ -732,6 +749,8 @@ var Module = {
     nextLaunch, waitFrame, yieldBriefly, takeReplay, present, gamepadAtStart, storageRead, storageWrite, runEnded,
     // A replay watched faster than real time is silent.
     sound: (changes) => clock.speed === 1 && playSound(changes),
+    // The input display's (page_input.js) and the viewer's (page_viewer.js) hooks.
+    input: () => {}, mark: () => {}, seekReached: () => {},
   },
   canvas,
   onRuntimeInitialized: () => { runtimeReady = true; },

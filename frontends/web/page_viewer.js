@@ -1,0 +1,177 @@
+// The replay viewer: for any replay the page plays (a shared link, a file, the board's games),
+// speeds from 1/4x to 8x, a step on or back by one display period, a seek by the bar or by
+// keys, a jump to each level begun and each life lost, and the period and game time shown.
+// The program cannot be put back to an earlier moment in a tab, so a seek backwards plays the
+// replay again from its start, unpaced, to the period wanted; a seek forwards goes on unpaced
+// from where it stands. A seek ends paused at the first step of virtual time at or after the
+// start of its period, the moment a replay's checks are taken at.
+'use strict';
+
+const viewer = (() => {
+  const SPEEDS = [0.25, 0.5, 1, 2, 4, 8];
+  const SEEK_STEP = 300;  // PageUp and PageDown: 5 s of game time
+  const MARK_LEVEL = 0;
+  const box = document.getElementById('seek-box');
+  const bar = document.getElementById('seek');
+  const at = document.getElementById('seek-at');
+  const markLine = document.getElementById('seek-marks');
+  // The replay under view, its length, the marks found so far, and the seek under way.
+  const v = { bytes: null, final: 0, marks: [], seeking: null, waiters: [], dragging: false, lastSeekMs: 0 };
+
+  // The state hash of the run under way, from the program's C string.
+  function stateHash() {
+    const heap = Module.HEAPU8;
+    const start = Module._vormix_state_hash();
+    return new TextDecoder().decode(heap.subarray(start, heap.indexOf(0, start)));
+  }
+
+  const time = (retrace) => {
+    const s = retrace / 60;
+    return `${Math.floor(s / 60)}:${(s % 60).toFixed(1).padStart(4, '0')}`;
+  };
+
+  function watching() {
+    return v.bytes !== null && !runState.live;
+  }
+
+  function show() {
+    box.hidden = !watching();
+    if (box.hidden) return;
+    const now = status().running ? status().retrace : lastEnd ? lastEnd.retrace : 0;
+    if (!v.dragging) bar.value = String(now);
+    at.textContent = `${v.dragging ? Number(bar.value) : now} / ${v.final}  ${time(v.dragging ? Number(bar.value) : now)} / ${time(v.final)}`;
+  }
+
+  function frameLoop() {
+    show();
+    if (!box.hidden) requestAnimationFrame(frameLoop);
+  }
+
+  function drawMarks() {
+    markLine.replaceChildren(...v.marks.map((m) => {
+      const tick = document.createElement('i');
+      tick.style.left = `${(100 * m.retrace) / Math.max(1, v.final)}%`;
+      if (m.kind !== MARK_LEVEL) tick.className = 'life';
+      tick.title = m.kind === MARK_LEVEL ? `level ${m.level}` : `life lost on level ${m.level}`;
+      return tick;
+    }));
+  }
+
+  runEvents.addEventListener('launch', () => {
+    if (runState.live) {
+      v.bytes = null;
+      box.hidden = true;
+      return;
+    }
+    if (replayBytes !== v.bytes) {
+      v.bytes = replayBytes;
+      const text = new TextDecoder().decode(v.bytes.subarray(Math.max(0, v.bytes.length - 4096)));
+      const final = /^final (\d+) /m.exec(text);
+      v.final = final ? Number(final[1]) : 0;
+      bar.max = String(v.final);
+      v.marks = [];
+      drawMarks();
+    }
+    box.hidden = false;
+    requestAnimationFrame(frameLoop);
+  });
+
+  // A seek that ends with the run (one past its end) is over too.
+  runEvents.addEventListener('end', () => {
+    if (v.seeking !== null && lastEnd.how !== RUN_STOPPED) finish(lastEnd.retrace, lastEnd.hash);
+  });
+
+  function finish(retrace, hash) {
+    v.lastSeekMs = performance.now() - v.seeking;
+    v.seeking = null;
+    const result = { retrace, hash, ms: v.lastSeekMs };
+    for (const resolve of v.waiters.splice(0)) resolve(result);
+  }
+
+  function reached(retrace) {
+    clock.baseMs = null;  // paced again from here, when the pause ends
+    setPaused(true);
+    finish(retrace, stateHash());
+  }
+
+  function mark(kind, retrace, level) {
+    if (!watching() || v.marks.some((m) => m.retrace === retrace && m.kind === kind)) return;
+    v.marks.push({ kind, retrace, level });
+    v.marks.sort((a, b) => a.retrace - b.retrace);
+    drawMarks();
+  }
+
+  // To display period `retrace` (or the next mark after it stands, with `toMark`); resolves with
+  // where it stopped, the state hash there and how long it took.
+  function seek(retrace, toMark = false) {
+    if (v.bytes === null) return Promise.resolve(null);
+    const target = Math.max(1, Math.min(v.final, Math.round(retrace)));
+    const done = new Promise((resolve) => v.waiters.push(resolve));
+    v.seeking = performance.now();
+    const s = status();
+    if (s.running && !runState.live && (toMark || target >= s.retrace)) {
+      Module._vormix_seek(toMark ? v.final : target, toMark ? 1 : 0);
+      runWhilePaused();
+    } else {
+      setPaused(false);
+      launch({ seed: 0, stop: 0, fast: 0, replay: v.bytes, seek: target });
+    }
+    return done;
+  }
+
+  function current() {
+    return status().running ? status().retrace : lastEnd ? lastEnd.retrace : 0;
+  }
+
+  function jump(direction) {
+    const now = current();
+    if (direction > 0) {
+      const next = v.marks.find((m) => m.retrace > now);
+      return next ? seek(next.retrace) : seek(now, true);
+    }
+    const before = v.marks.filter((m) => m.retrace < now).pop();
+    return seek(before ? before.retrace : 1);
+  }
+
+  function changeSpeed(step) {
+    const i = SPEEDS.indexOf(clock.speed);
+    setSpeed(SPEEDS[Math.max(0, Math.min(SPEEDS.length - 1, (i < 0 ? 2 : i) + step))]);
+    showSpeed();
+  }
+
+  const ACTIONS = {
+    'step-': () => seek(current() - 1),
+    'step+': () => seek(current() + 1),
+    'seek-': () => seek(current() - SEEK_STEP),
+    'seek+': () => seek(current() + SEEK_STEP),
+    'mark-': () => jump(-1),
+    'mark+': () => jump(1),
+    slower: () => changeSpeed(-1),
+    faster: () => changeSpeed(1),
+  };
+  const KEYS = {
+    ',': 'step-', '.': 'step+', PageUp: 'seek-', PageDown: 'seek+', Home: 'mark-', End: 'mark+', '-': 'slower',
+    '=': 'faster',
+  };
+
+  keyHandlers.push((e) => {
+    const action = watching() && !replayBar.hidden && KEYS[e.key];
+    if (!action) return false;
+    if (!e.repeat || action.startsWith('step')) ACTIONS[action]();
+    return true;
+  });
+  for (const b of document.querySelectorAll('[data-view]')) b.addEventListener('click', () => ACTIONS[b.dataset.view]());
+  bar.addEventListener('input', () => { v.dragging = true; });
+  bar.addEventListener('change', () => {
+    v.dragging = false;
+    seek(Number(bar.value));
+  });
+
+  Object.assign(Module.page, { seekReached: reached, mark });
+  return {
+    seek, jump, step: (n) => seek(current() + n), marks: () => v.marks.slice(), final: () => v.final,
+    lastSeekMs: () => v.lastSeekMs, hash: stateHash, act: (name) => ACTIONS[name](),
+  };
+})();
+
+vormix.viewer = viewer;
