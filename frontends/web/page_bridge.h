@@ -12,6 +12,7 @@ struct PageLaunch {
   int32_t fast;          // 1: run unpaced, as fast as the processor allows
   int32_t replay_size;   // bytes of replay text to take with vormix_take_replay, 0: a live run
   int32_t seek;          // unpaced to the start of this display period (0: none), then paced and paused
+  int32_t seek_before;   // 1: to the last step before the start of that period instead
 };
 
 // One speaker change as the page reads it.

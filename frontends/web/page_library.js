@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 2] = l.fast;
         HEAP32[at + 3] = l.replay ? l.replay.length : 0;
         HEAP32[at + 4] = l.seek || 0;
+        HEAP32[at + 5] = l.before ? 1 : 0;
         wakeUp();
       });
     });

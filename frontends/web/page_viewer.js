@@ -16,7 +16,7 @@ const viewer = (() => {
   const at = document.getElementById('seek-at');
   const markLine = document.getElementById('seek-marks');
   // The replay under view, its length, the marks found so far, and the seek under way.
-  const v = { bytes: null, final: 0, marks: [], seeking: null, waiters: [], dragging: false, lastSeekMs: 0 };
+  const v = { reachedCycles: -1, before: false, bytes: null, final: 0, marks: [], seeking: null, waiters: [], dragging: false, lastSeekMs: 0 };
 
   // The state hash of the run under way, from the program's C string.
   function stateHash() {
@@ -39,7 +39,8 @@ const viewer = (() => {
     if (box.hidden) return;
     const now = status().running ? status().retrace : lastEnd ? lastEnd.retrace : 0;
     if (!v.dragging) bar.value = String(now);
-    at.textContent = `${v.dragging ? Number(bar.value) : now} / ${v.final}  ${time(v.dragging ? Number(bar.value) : now)} / ${time(v.final)}`;
+    const shown = v.dragging ? Number(bar.value) : now;
+    at.textContent = `${shown} / ${v.final} \u00b7 ${time(shown)} / ${time(v.final)}`;
   }
 
   function frameLoop() {
@@ -91,6 +92,7 @@ const viewer = (() => {
   function reached(retrace) {
     clock.baseMs = null;  // paced again from here, when the pause ends
     setPaused(true);
+    v.reachedCycles = v.before ? -1 : status().cycles;
     finish(retrace, stateHash());
   }
 
@@ -101,20 +103,24 @@ const viewer = (() => {
     drawMarks();
   }
 
-  // To display period `retrace` (or the next mark after it stands, with `toMark`); resolves with
-  // where it stopped, the state hash there and how long it took.
-  function seek(retrace, toMark = false) {
+  // To display period `retrace` (or the next mark after it stands, with `toMark`; or the last
+  // step of virtual time before that period, with `before`); resolves with where it stopped, the
+  // state hash there and how long it took.
+  function seek(retrace, toMark = false, before = false) {
     if (v.bytes === null) return Promise.resolve(null);
     const target = Math.max(1, Math.min(v.final, Math.round(retrace)));
     const done = new Promise((resolve) => v.waiters.push(resolve));
     v.seeking = performance.now();
+    v.before = before;
     const s = status();
-    if (s.running && !runState.live && (toMark || target >= s.retrace)) {
+    // Forwards from here, or from the first step of this period when that is where it stands.
+    const here = s.cycles === v.reachedCycles && target === s.retrace;
+    if (s.running && !runState.live && !before && (toMark || target > s.retrace || here)) {
       Module._vormix_seek(toMark ? v.final : target, toMark ? 1 : 0);
       runWhilePaused();
     } else {
       setPaused(false);
-      launch({ seed: 0, stop: 0, fast: 0, replay: v.bytes, seek: target });
+      launch({ seed: 0, stop: 0, fast: 0, replay: v.bytes, seek: target, before });
     }
     return done;
   }
@@ -140,7 +146,8 @@ const viewer = (() => {
   }
 
   const ACTIONS = {
-    'step-': () => seek(current() - 1),
+    // Back to the step before the period shown began: the one a step on from there comes back to.
+    'step-': () => seek(current(), false, true),
     'step+': () => seek(current() + 1),
     'seek-': () => seek(current() - SEEK_STEP),
     'seek+': () => seek(current() + SEEK_STEP),
@@ -157,7 +164,8 @@ const viewer = (() => {
   keyHandlers.push((e) => {
     const action = watching() && !replayBar.hidden && KEYS[e.key];
     if (!action) return false;
-    if (!e.repeat || action.startsWith('step')) ACTIONS[action]();
+    // A held step key steps on as each step ends; other keys act once a press.
+    if (!e.repeat || (action.startsWith('step') && v.seeking === null)) ACTIONS[action]();
     return true;
   });
   for (const b of document.querySelectorAll('[data-view]')) b.addEventListener('click', () => ACTIONS[b.dataset.view]());

@@ -63,8 +63,12 @@ void watch_marks(WebHost& host, const platform::Machine& m) {
 }
 
 // A seek that has got there: the picture of the moment, and the page told, which pauses.
-bool seek_done(WebHost& host, platform::Machine& m) {
-  if (host.seek_retrace == 0 || platform::machine_retraces(m) < host.seek_retrace) return false;
+bool seek_done(WebHost& host, platform::Machine& m, uint64_t target) {
+  if (host.seek_retrace == 0) return false;
+  if (host.seek_before ? platform::machine_next_stop(m, target) < platform::retrace_start(host.seek_retrace)
+                       : platform::machine_retraces(m) < host.seek_retrace)
+    return false;
+  host.seek_before = false;
   host.seek_retrace = 0;
   host.to_mark = false;
   flush_sound(m, false);
@@ -101,7 +105,7 @@ void flush_sound(platform::Machine& m, bool audible) {
 void WebHost::before_advance(platform::Machine& m, uint64_t target) {
   take_input(*this, m);
   watch_marks(*this, m);
-  if (seek_done(*this, m)) {
+  if (seek_done(*this, m, target)) {
     fast = false;
     due = 0;
   }
@@ -122,7 +126,11 @@ void WebHost::before_advance(platform::Machine& m, uint64_t target) {
     present_picture(m);
     due = vormix_wait_frame(static_cast<double>(m.cycles));
     take_input(*this, m);
-    if (seek_retrace != 0 || to_mark) return;  // a seek asked for while waiting: unpaced from here
+    // A seek asked for while waiting: unpaced from here, unless it is here already.
+    if (seek_retrace != 0 || to_mark) {
+      if (!seek_done(*this, m, target)) return;
+      due = 0;
+    }
   }
 }
 

@@ -38,9 +38,10 @@ struct WebHost final : platform::Host {
   bool stop_requested = false;  // the run ends at the next display-period boundary
   uint64_t stop_cycles = 0;     // a stop asked for at launch (0: none); its picture stays
   bool picture_kept = false;
-  // A seek: unpaced until the first step at or after the start of this display period (0: none),
+  // A seek: unpaced until the first step at or after the start of this display period (0: none)
   // or until the next mark when `to_mark`; then paced again, the page's pause holding it there.
   uint64_t seek_retrace = 0;
+  bool seek_before = false;  // to the last step before that period starts instead
   bool to_mark = false;
   MarkWatch marks;
   double due = 0;               // the virtual time the page's clock has reached

@@ -94,6 +94,7 @@ void run_once(const PageLaunch& launch) {
     host.fast = launch.fast != 0;
     host.take_live_input = !is_replay;
     host.seek_retrace = static_cast<uint64_t>(std::max(launch.seek, 0));
+    host.seek_before = launch.seek_before != 0;
     if (launch.stop_retrace > 0) {
       host.stop_cycles = platform::retrace_start(static_cast<uint64_t>(launch.stop_retrace));
       platform::machine_queue_end(m, host.stop_cycles);
@@ -192,6 +193,7 @@ EMSCRIPTEN_KEEPALIVE void vormix_keep_best() {
 EMSCRIPTEN_KEEPALIVE void vormix_seek(double retrace, int32_t to_mark) {
   if (current_host == nullptr) return;
   current_host->seek_retrace = static_cast<uint64_t>(std::max(retrace, 0.0));
+  current_host->seek_before = false;
   current_host->to_mark = to_mark != 0;
 }
 
