@@ -147,3 +147,64 @@ describe('the replay viewer', () => {
     await context.close();
   });
 });
+
+describe('the input display', () => {
+  const onePlayer = fs.readFileSync(path.join(repo, 'tests/replays/one_player.vrp'), 'utf8');
+  // The keys the replay gives in each display period (those due at its start), as the machine takes them.
+  const keysAt = new Map();
+  for (const [, r, scan, ch] of onePlayer.matchAll(/^key (\d+) ([0-9a-f]{2}) ([0-9a-f]{2})$/gm)) {
+    if (!keysAt.has(Number(r))) keysAt.set(Number(r), []);
+    keysAt.get(Number(r)).push([parseInt(scan, 16), parseInt(ch, 16)]);
+  }
+  // Full yellow in the display's cell for an arrow (column, row of a 4-wide grid).
+  const litCell = (page, col, row) => page.evaluate(([c, r]) => {
+    const overlay = document.getElementById('input-shown');
+    const cell = overlay.width / 4;
+    const d = overlay.getContext('2d').getImageData(c * cell, r * cell, cell, cell).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 250 && d[i + 1] > 250 && d[i + 2] < 100 && d[i + 3] > 250) ++n;
+    return n;
+  }, [col, row]);
+  const ARROW_CELLS = { 0x48: [1, 0], 0x4b: [0, 1], 0x50: [1, 1], 0x4d: [2, 1] };
+
+  test('shows the keys the machine took in the period shown, and the stick', async () => {
+    const { context, page, errors } = await openPage(served.browser, served.url);
+    await page.waitForFunction(() => vormix.status().running === 1);
+    await page.evaluate(() => document.getElementById('input-display').click());
+    await page.evaluate((text) => { vormix.playReplay(text, false); }, onePlayer);
+    await page.waitForFunction(() => vormix.viewer.final() > 0 && vormix.status().running === 1);
+    const periods = [...keysAt.keys()];
+    for (const r of draws(6, 3, periods.length).map((i) => periods[i])) {
+      await seek(page, r);
+      await page.waitForTimeout(50);  // a frame of the display drawn
+      const shownInput = await page.evaluate(() => vormix.inputShown());
+      assert.equal(shownInput.retrace, r);
+      assert.deepEqual(shownInput.keys, keysAt.get(r), `the keys at display period ${r}`);
+      for (const [scan] of keysAt.get(r)) {
+        if (ARROW_CELLS[scan]) assert.ok((await litCell(page, ...ARROW_CELLS[scan])) > 0, `the arrow ${scan} lit at ${r}`);
+      }
+      if (r === periods[draws(1, 3, periods.length)[0]]) {
+        await page.screenshot({ path: path.join(process.env.VORMIX_SCREENSHOTS || '/tmp', 'vormix-input-display.png') });
+      }
+    }
+    // A period with no key for a while: nothing lit.
+    const quiet = [...Array(18000).keys()].find((r) => r > 2000 && [...Array(10).keys()].every((d) => !keysAt.has(r - d)));
+    await seek(page, quiet);
+    await page.waitForTimeout(50);
+    assert.deepEqual((await page.evaluate(() => vormix.inputShown())).keys, []);
+    for (const cell of Object.values(ARROW_CELLS)) assert.equal(await litCell(page, ...cell), 0);
+    await context.close();
+
+    // A live run's stick, as the machine takes it; the setting kept.
+    const live = await openPage(served.browser, served.url, { context: await served.browser.newContext() });
+    await live.page.evaluate(() => localStorage.setItem('vormix-man/settings', JSON.stringify({ inputDisplay: true })));
+    await live.page.reload();
+    await live.page.waitForFunction(() => vormix.status().running === 1 && vormix.status().retrace > 10);
+    assert.equal(await live.page.isVisible('#input-shown'), true);
+    await live.page.evaluate(() => Module._vormix_stick(120, 480));
+    await live.page.waitForFunction(() => JSON.stringify(vormix.inputShown().stick) === '[120,480]');
+    assert.deepEqual(errors, []);
+    assert.deepEqual(live.errors, []);
+    await live.context.close();
+  });
+});
