@@ -266,6 +266,7 @@ function playSound(changes) {
 // holds the machine.
 pageSound.setVolume(settings.volume);
 pageSound.setMuted(settings.muted);
+pageSound.setSound(settings.sound);
 
 function soundPaused() {
   if (pause.on) pageSound.pause('user');
@@ -287,6 +288,13 @@ function toggleMute() {
   showSoundSettings();
 }
 muteButton.addEventListener('click', toggleMute);
+const speakerButton = document.getElementById('speaker-sound');
+speakerButton.setAttribute('aria-pressed', String(settings.sound === 'speaker'));
+speakerButton.addEventListener('click', () => {
+  changeSettings({ sound: settings.sound === 'speaker' ? 'clean' : 'speaker' });
+  pageSound.setSound(settings.sound);
+  speakerButton.setAttribute('aria-pressed', String(settings.sound === 'speaker'));
+});
 volumeSlider.addEventListener('input', () => {
   changeSettings({ volume: Number(volumeSlider.value) / 100 });
   pageSound.setVolume(settings.volume);
