@@ -238,6 +238,8 @@ void audio_resume(AudioOut& a) {
   a.resuming = true;
 }
 
+void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
+
 void audio_close(AudioOut& a) {
   if (a.device == 0) return;
   // The sound fades out from where it is; then the device stops.

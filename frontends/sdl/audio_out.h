@@ -92,6 +92,9 @@ void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);
+// The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
+// it stood, its later changes from their new times. Between audio_pause and audio_resume.
+void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);
 // Lets what is queued play out (the speaker has been switched off by then) and closes the device.
 void audio_close(AudioOut& a);
 

@@ -66,6 +66,7 @@ bool fit_layout(Screen& s) {
   s.row_source.resize(static_cast<size_t>(std::max(0, s.place.h)));
   for (int x = 0; x < s.place.w; ++x) s.column_source[static_cast<size_t>(x)] = x * SCREEN_WIDTH / s.place.w;
   for (int y = 0; y < s.place.h; ++y) s.row_source[static_cast<size_t>(y)] = y * SCREEN_HEIGHT / s.place.h;
+  scanlines_fit(s.scanlines, s.place.h, SCREEN_HEIGHT);
   return true;
 }
 
@@ -111,6 +112,13 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
     }
     drawn_source = sy;
   }
+  if (direct && s.scanlines.on)
+    for (int dy = dy0; dy < dy1; ++dy)
+      scanlines_dim(s.scanlines, dy,
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                static_cast<ptrdiff_t>(s.place.y + dy) * surface->pitch) +
+                        s.place.x + dx0,
+                    dx1 - dx0);
   return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
 }
 
@@ -143,6 +151,7 @@ void set_own_fullscreen(Screen& s, bool on) {
 
 bool screen_open(Screen& s, const Options& options, std::string& error, std::string& notice) {
   s.square_pixels = options.square_pixels;
+  s.scanlines.on = options.scanlines;
   s.integer_scale = options.integer_scale;
   // On X11 the window's pixels go to the display directly through shared memory, not through a
   // graphics library's texture: a few small rectangles a frame need no graphics hardware, and
@@ -254,16 +263,36 @@ void screen_set_paused(Screen& s, bool paused) {
   if (s.window != nullptr) SDL_SetWindowTitle(s.window, paused ? "VORMIX MAN (paused)" : WINDOW_TITLE);
 }
 
+void screen_set_scanlines(Screen& s, bool on) {
+  s.scanlines.on = on;
+  screen_redraw(s);
+}
+
 void screen_set_signs(Screen& s, const Signs& signs) {
   if (signs == s.signs) return;
   s.signs = signs;
+  const std::vector<uint32_t> before = std::move(s.sign_layer);
   draw_signs(signs, s.sign_layer);
   s.sign_rows.assign(SCREEN_HEIGHT, false);
   s.composed_row.resize(SCREEN_WIDTH);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
     for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
       s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
-  screen_redraw(s);
+  // Only the picture rows whose signs changed are drawn again (the input display changes often).
+  if (s.window == nullptr || before.size() != s.sign_layer.size() || fit_layout(s)) return screen_redraw(s);
+  int first = SCREEN_HEIGHT, last = -1;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const auto row = static_cast<ptrdiff_t>(y * SCREEN_WIDTH);
+    if (!std::equal(before.begin() + row, before.begin() + row + SCREEN_WIDTH, s.sign_layer.begin() + row)) {
+      first = std::min(first, y);
+      last = y;
+    }
+  }
+  if (last < 0 || s.surface == nullptr) return;
+  const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
+  const SDL_Rect r = draw_part(s, 0, SCREEN_WIDTH, first, last + 1);
+  if (locked) SDL_UnlockSurface(s.surface);
+  if (r.w > 0) send(s, &r, 1);
 }
 
 bool screen_fullscreen(const Screen& s) {

@@ -13,6 +13,7 @@
 #include "common/options.h"
 #include "platform/ega.h"
 #include "sdl/picture_layout.h"
+#include "sdl/scanlines.h"
 #include "sdl/shown_page.h"
 #include "sdl/signs.h"
 
@@ -33,6 +34,7 @@ struct Screen {
   std::vector<int> row_source;     // for each row of `place`, the picture row
   std::vector<SDL_Rect> dirty;
   uint64_t presents = 0;
+  Scanlines scanlines;  // --picture scanlines: each window row of the picture darkened by its weight
   // Drawn over the picture: the signs and, for each picture row, whether they touch it.
   Signs signs;
   std::vector<uint32_t> sign_layer;
@@ -54,6 +56,8 @@ bool screen_update(Screen& s, const platform::Ega& ega);
 void screen_redraw(Screen& s);
 void screen_toggle_fullscreen(Screen& s);
 void screen_set_paused(Screen& s, bool paused);
+// The picture with the gaps between its lines from now on, or sharp.
+void screen_set_scanlines(Screen& s, bool on);
 // Shows these signs over the picture from now on.
 void screen_set_signs(Screen& s, const Signs& signs);
 bool screen_fullscreen(const Screen& s);

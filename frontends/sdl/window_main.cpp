@@ -80,6 +80,10 @@ bool write_back(const Options& options, const WindowHost& host, const Screen& sc
   if (fullscreen != options.fullscreen) changes.emplace_back("fullscreen", fullscreen ? "true" : "false");
   if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
   if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
+  if (host.scanlines != options.scanlines) changes.emplace_back("picture", host.scanlines ? "scanlines" : "sharp");
+  if (host.speaker_sound != options.speaker_sound) changes.emplace_back("sound", host.speaker_sound ? "speaker" : "clean");
+  if (host.input_display != options.input_display)
+    changes.emplace_back("input_display", host.input_display ? "true" : "false");
   if (changes.empty() || options.settings_path.empty()) return true;
   std::string message;
   switch (write_window_settings(options.settings_path, changes, message)) {
@@ -183,6 +187,9 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
+  // A practice run parks every display period, to keep the moments the rewind key goes back to.
+  PracticeRewind rewind;
+  if (options.practice) hooks.parked = [&w, &rewind](Run& run) { window_parked(*w.host, run, rewind); };
   return run(r, hooks);
 }
 

@@ -138,6 +138,10 @@ function showPopup(which, open) {
       popup.panel.style.left = '0';
       popup.panel.style.right = 'auto';
     }
+    // Where the window is too low for all of it, what does not fit scrolls.
+    popup.panel.style.maxHeight = '';
+    const top = shown ? popup.panel.getBoundingClientRect().top : 0;
+    if (top < 0) popup.panel.style.maxHeight = `${popup.panel.offsetHeight + top - 4}px`;
   }
 }
 function showMenu(open) {
