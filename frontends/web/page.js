@@ -140,8 +140,12 @@ function showPopup(which, open) {
     }
     // Where the window is too low for all of it, what does not fit scrolls.
     popup.panel.style.maxHeight = '';
+    popup.panel.removeAttribute('tabindex');
     const top = shown ? popup.panel.getBoundingClientRect().top : 0;
-    if (top < 0) popup.panel.style.maxHeight = `${popup.panel.offsetHeight + top - 4}px`;
+    if (top < 0) {
+      popup.panel.style.maxHeight = `${popup.panel.offsetHeight + top - 4}px`;
+      popup.panel.tabIndex = 0;  // a region that scrolls is reached from the keyboard too
+    }
   }
 }
 function showMenu(open) {
