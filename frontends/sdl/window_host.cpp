@@ -78,7 +78,7 @@ void show_signs(WindowHost& h) {
   }
   if (!h.note.empty()) signs.note = h.note;
   if (h.input_display) signs.input = h.input_shown;
-  if (h.help) signs.help = help_lines(h.keys, playing(h.options));
+  if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
@@ -124,8 +124,7 @@ void toggle_sound(WindowHost& h) {
     return;
   }
   h.speaker_sound = !h.speaker_sound;
-  h.audio.cone.reset();
-  if (h.speaker_sound) h.audio.cone = speaker_cone(SYNTH_RATE);
+  audio_set_speaker(h.audio, h.speaker_sound);
   show_note(h, h.speaker_sound ? "SPEAKER SOUND" : "CLEAN SOUND");
 }
 
@@ -133,6 +132,8 @@ void toggle_picture(WindowHost& h) {
   h.scanlines = !h.scanlines;
   screen_set_scanlines(h.screen, h.scanlines);
   show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
+}
+
 // Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
 // below real time, where it could only stutter.
 void change_speed(WindowHost& h, platform::Machine& m, int step) {
@@ -194,6 +195,7 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::sound:
       if (!repeat) toggle_sound(h);
+      return;
     case KeyAction::slower:
     case KeyAction::faster:
       if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
@@ -263,8 +265,11 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
 }
 
 void pump(WindowHost& h, platform::Machine& m) {
+  // Input counts at display-period boundaries: a look at the devices once a period is enough.
+  look_at_events(h.events, platform::input_stamp(pacer_cycles_at(h.pacer, now_ns())), h.screen.window,
+                 h.gamepad.controller != nullptr);
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) handle(h, m, e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(h, m, e);
   if (stop_requested()) request_end(h, m);
   if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
@@ -325,8 +330,9 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
       m.speaker.changes.clear();
       screen_update(h.screen, m.ega);
     }
+    // What comes after the key is let go is the game's again, once the clock is rebased.
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
+    while (h.rewind_held && !close && SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
     if (stop_requested()) close = true;
     sleep_until_ns(due);
   }

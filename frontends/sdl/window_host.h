@@ -12,6 +12,7 @@
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
+#include "sdl/event_look.h"
 #include "sdl/gamepad.h"
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
@@ -39,6 +40,7 @@ struct WindowHost final : platform::Host {
   bool flip_pending = false;  // a page was shown: it goes on screen at the retrace it waits for
   uint64_t flip_retrace = 0;
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
+  EventLook events;
   bool user_paused = false;
   bool focus_paused = false;
   uint64_t pause_at_retrace = 0;  // frame advance: the display period the machine pauses at again (0: none)

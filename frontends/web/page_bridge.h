@@ -13,6 +13,8 @@ struct PageLaunch {
   int32_t replay_size;   // bytes of replay text to take with vormix_take_replay, 0: a live run
   int32_t seek;          // unpaced to the start of this display period (0: none), then paced and paused
   int32_t seek_before;   // 1: to the last step before the start of that period instead
+  int32_t practice_level;  // a live run that is practice: its games start at this level (0: no practice)
+  int32_t practice_lives;  // and with these men
 };
 
 // One speaker change as the page reads it.

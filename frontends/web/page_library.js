@@ -11,6 +11,8 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 3] = l.replay ? l.replay.length : 0;
         HEAP32[at + 4] = l.seek || 0;
         HEAP32[at + 5] = l.before ? 1 : 0;
+        HEAP32[at + 6] = l.practice ? l.practice.level : 0;
+        HEAP32[at + 7] = l.practice ? l.practice.lives : 0;
         wakeUp();
       });
     });

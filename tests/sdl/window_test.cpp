@@ -651,6 +651,49 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
 
+// Holding the rewind key in a practice run goes back, shown as it goes; the replay notes the
+// return and plays back to the run's end.
+TEST_F(WindowRun, PracticeRewindGoesBackWhileTheKeyIsHeldAndItsReplayPlaysBack) {
+  const fs::path vrp = dir / "practice.vrp";
+  start({"--practice", "--record", vrp.string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(3000);
+  send_key(server->display, XK_Left);
+  pause_ms(1500);
+  const KeyCode backspace = XKeysymToKeycode(server->display, XK_BackSpace);
+  XTestFakeKeyEvent(server->display, backspace, True, 0);
+  XFlush(server->display);
+  double note = 0;
+  std::vector<Picture> shown;
+  for (int i = 0; i < 10; ++i, pause_ms(100)) {
+    shown.push_back(grab(server->display, w));
+    note = std::max(note, sign_shown(shown.back(), Signs{"", "REWIND"}));
+  }
+  XTestFakeKeyEvent(server->display, backspace, False, 0);
+  XFlush(server->display);
+  EXPECT_GT(note, 0.95);
+  EXPECT_GT(std::count_if(shown.begin() + 1, shown.end(), [&](const Picture& p) { return p != shown.front(); }), 3)
+      << "the picture goes back as the key is held";
+  send_key(server->display, XK_Up);
+  pause_ms(1500);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
+  ASSERT_EQ(r.rewinds.size(), 1u) << read_text(vrp);
+  // A second of holding goes back three periods a display period: some 180.
+  EXPECT_GT(r.rewinds[0].at, r.rewinds[0].to + 90) << read_text(vrp);
+  // The key pressed at once after letting go counts, from the period gone back to.
+  ASSERT_GT(r.events.size(), r.rewinds[0].events) << read_text(vrp);
+  EXPECT_EQ(r.events[r.rewinds[0].events].key.scan, 0x48) << read_text(vrp);
+  EXPECT_EQ(read_text(dir / "dos" / "VORMIX.EXE"), read_text(dir / "reference.exe"));
+  Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
+  EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
+}
+
 // Whether the process has its handlers for SIGINT, SIGTERM and SIGHUP, and whether it has a
 // socket open yet (the first thing SDL opens is the connection to the display).
 struct Readiness {

@@ -16,7 +16,6 @@ function main([site, output]) {
   const read = (name) => fs.readFileSync(path.join(site, name));
   let html = read('index.html').toString('utf8');
   html = html.replace(/<link rel="(manifest|apple-touch-icon|preload)"[^>]*>\n?/g, '');
-  // Found once the links are out, which moves everything after them.
   const first = html.indexOf('<script');
   if (first < 0) throw new Error('index.html: no scripts');
   const wasm = inlineScript(`window.VORMIX_WASM = '${read('vormix.wasm').toString('base64')}';\n` +
