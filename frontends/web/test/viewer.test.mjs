@@ -67,6 +67,18 @@ describe('the replay viewer', () => {
     await context.close();
   });
 
+  test('a run after another starts at real-time pace, not unpaced through the last one\'s length', async () => {
+    const { context, page, errors } = await watchLevel13();
+    await page.waitForFunction(() => vormix.status().retrace > 300);
+    await page.evaluate(() => document.getElementById('play-yourself').click());
+    await page.waitForFunction(() => vormix.status().running === 1 && vormix.status().retrace < 300);
+    await page.waitForTimeout(1000);
+    const at = (await page.evaluate(() => vormix.status())).retrace;
+    assert.ok(at > 30 && at < 120, `the live run at display period ${at} a second after it began`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('steps on and back come to the same states as seeks there', async () => {
     const { context, page, errors } = await watchLevel13();
     for (const start of draws(3, 7, finalRetrace - 1000).map((r) => r + 500)) {
