@@ -137,6 +137,9 @@ function showPopup(which, open) {
     if (shown && popup.panel.getBoundingClientRect().left < 0) {
       popup.panel.style.left = '0';
       popup.panel.style.right = 'auto';
+      // And moved left as far as it passes the window's right edge.
+      const over = popup.panel.getBoundingClientRect().right - document.documentElement.clientWidth;
+      if (over > 0) popup.panel.style.left = `${-over}px`;
     }
     // Where the window is too low for all of it, what does not fit scrolls.
     popup.panel.style.maxHeight = '';

@@ -16,7 +16,11 @@ const viewer = (() => {
   const at = document.getElementById('seek-at');
   const markLine = document.getElementById('seek-marks');
   // The replay under view, its length, the marks found so far, and the seek under way.
-  const v = { reachedCycles: -1, before: false, bytes: null, final: 0, marks: [], seeking: null, waiters: [], dragging: false, lastSeekMs: 0 };
+  // `reachedCycles`: where the last seek (but one to the step before a period) stopped.
+  const v = {
+    bytes: null, final: 0, marks: [], seeking: null, before: false, waiters: [], reachedCycles: -1, dragging: false,
+    lastSeekMs: 0, looping: false,
+  };
 
   // The state hash of the run under way, from the program's C string.
   function stateHash() {
@@ -37,7 +41,7 @@ const viewer = (() => {
   function show() {
     box.hidden = !watching();
     if (box.hidden) return;
-    const now = status().running ? status().retrace : lastEnd ? lastEnd.retrace : 0;
+    const now = current();
     if (!v.dragging) bar.value = String(now);
     const shown = v.dragging ? Number(bar.value) : now;
     at.textContent = `${shown} / ${v.final} \u00b7 ${time(shown)} / ${time(v.final)}`;
@@ -45,7 +49,8 @@ const viewer = (() => {
 
   function frameLoop() {
     show();
-    if (!box.hidden) requestAnimationFrame(frameLoop);
+    v.looping = !box.hidden;
+    if (v.looping) requestAnimationFrame(frameLoop);
   }
 
   function drawMarks() {
@@ -74,7 +79,11 @@ const viewer = (() => {
       drawMarks();
     }
     box.hidden = false;
-    requestAnimationFrame(frameLoop);
+    if (!v.looping) frameLoop();
+  });
+  runEvents.addEventListener('refused', () => {
+    v.bytes = null;
+    box.hidden = true;
   });
 
   // A seek that ends with the run (one past its end) is over too.
