@@ -264,6 +264,14 @@ void audio_resume(AudioOut& a) {
   a.resuming = true;
 }
 
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor) {
+  if (a.device == 0) return;
+  // The synth's own time goes on from where it stood: only its offset from virtual time moves.
+  a.shift = sample_time(cycles) - a.rendered_to;
+  a.steady_from = a.rendered_to + (a.synth.on ? a.synth.half_period : 0) + RAMP_SAMPLES + BLEP_HALF;
+  synth_change(a.synth, a.rendered_to, on, divisor);
+  audio_resume(a);
+}
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
 
 void audio_close(AudioOut& a) {
