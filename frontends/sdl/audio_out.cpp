@@ -10,9 +10,13 @@
 namespace vormix::frontend {
 namespace {
 
-int64_t queued_samples(const AudioOut& a) {
-  return static_cast<int64_t>(SDL_GetQueuedAudioSize(a.device) / sizeof(int16_t));
-}
+// The device's queue is asked once a wake of the program; calls closer together than this are
+// the same wake.
+constexpr int64_t LOOK_GAP_NS = 1'000'000;
+
+// What is in the device queue as of the last look: what was queued since is counted, what the
+// device took since is not known until the next look.
+int64_t queued_samples(const AudioOut& a) { return static_cast<int64_t>(a.queued_total - a.consumed); }
 
 void submit(AudioOut& a, const float* samples, size_t count) {
   if (count == 0) return;
@@ -139,8 +143,12 @@ void render_until(AudioOut& a, double until_virtual, double wall) {
   a.rendered_to = std::max(a.rendered_to, until);
 }
 
-void note_consumed(AudioOut& a, int64_t now_ns) {
-  const uint64_t consumed = a.queued_total - static_cast<uint64_t>(queued_samples(a));
+// Asks the device how much of the queue it has taken, once a wake, and notes which speaker
+// changes have left the queue since the last look.
+void look(AudioOut& a, int64_t now_ns) {
+  if (now_ns < a.next_look_ns) return;
+  a.next_look_ns = now_ns + LOOK_GAP_NS;
+  const uint64_t consumed = a.queued_total - SDL_GetQueuedAudioSize(a.device) / sizeof(int16_t);
   if (a.first_feed_ns == 0) {
     a.first_feed_ns = now_ns;
     a.first_consumed = consumed;
@@ -217,6 +225,7 @@ double audio_device_pace(const AudioOut& a) {
 
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns) {
+  if (a.device != 0) look(a, now_ns);
   for (const platform::SpeakerChange& c : changes) {
     if (a.device == 0) break;
     const double at_virtual = sample_time(c.cycles);
@@ -230,13 +239,12 @@ void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& chang
       a.in_flight.push_back({pacer_due(pacer, c.cycles), static_cast<uint64_t>(std::ceil(at))});
   }
   changes.clear();
-  if (a.device != 0) note_consumed(a, now_ns);
 }
 
 void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns) {
   if (a.device == 0) return;
+  look(a, now_ns);
   render_until(a, sample_time(cycles), sample_time(wall));
-  note_consumed(a, now_ns);
 }
 
 void audio_pause(AudioOut& a) {
@@ -254,10 +262,20 @@ void audio_pause(AudioOut& a) {
 void audio_resume(AudioOut& a) {
   if (a.device == 0) return;
   SDL_ClearQueuedAudio(a.device);
+  a.consumed = a.queued_total;
+  a.next_look_ns = 0;
   synth_fade_in(a.synth);
   a.resuming = true;
 }
 
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor) {
+  if (a.device == 0) return;
+  // The synth's own time goes on from where it stood: only its offset from virtual time moves.
+  a.shift = sample_time(cycles) - a.rendered_to;
+  a.steady_from = a.rendered_to + (a.synth.on ? a.synth.half_period : 0) + RAMP_SAMPLES + BLEP_HALF;
+  synth_change(a.synth, a.rendered_to, on, divisor);
+  audio_resume(a);
+}
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
 
 void audio_close(AudioOut& a) {

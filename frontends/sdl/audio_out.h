@@ -75,8 +75,9 @@ struct AudioOut {
   // at the latest, and when.
   int64_t first_feed_ns = 0;
   uint64_t first_consumed = 0;
-  uint64_t consumed = 0;
+  uint64_t consumed = 0;  // at the last look at the queue
   int64_t consumed_ns = 0;
+  int64_t next_look_ns = 0;  // the queue is not asked again before
 };
 
 // Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs
@@ -103,6 +104,9 @@ void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);
+// audio_resume after virtual time went on unheard (another speed, a jump): the sound goes on at
+// virtual time `cycles` with the speaker as it stands then (`on`, channel 2's `divisor`).
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor);
 // The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
 // it stood, its later changes from their new times. Between audio_pause and audio_resume.
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);

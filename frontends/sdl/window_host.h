@@ -9,12 +9,15 @@
 
 #include "common/input_overlay.h"
 #include "common/practice_rewind.h"
+#include "common/run.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
+#include "sdl/event_look.h"
 #include "sdl/gamepad.h"
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
+#include "sdl/replay_viewer.h"
 #include "sdl/screen.h"
 
 namespace vormix::frontend {
@@ -39,6 +42,7 @@ struct WindowHost final : platform::Host {
   bool flip_pending = false;  // a page was shown: it goes on screen at the retrace it waits for
   uint64_t flip_retrace = 0;
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
+  EventLook events;
   bool user_paused = false;
   bool focus_paused = false;
   uint64_t pause_at_retrace = 0;  // frame advance: the display period the machine pauses at again (0: none)
@@ -49,6 +53,12 @@ struct WindowHost final : platform::Host {
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
+  Run* run = nullptr;  // its recording, kept in memory, the replay it plays, and its parking
+  ReplayViewer viewer;
+  std::string status;  // a replay's line under the picture
+  // The sound is left out (another speed): what plays has faded, and the speaker's changes go
+  // unheard until it comes back at the speaker's state of that moment.
+  bool sound_out = false;
   // Over the picture as the keys toggle them, and the sound and picture they choose.
   bool input_display = false;
   InputTracker input;  // follows the machine's input whether shown or not
@@ -64,5 +74,15 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind);
 
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;
+
+// The wall clock the host paces by.
+int64_t host_now_ns();
+bool paused(const WindowHost& h);
+// A note over the picture for a second.
+void show_note(WindowHost& h, const std::string& note);
+// Shows the pause sign, the note and the status line as they stand now.
+void show_signs(WindowHost& h);
+// Fades the sound out until the machine runs in real time again.
+void leave_sound_out(WindowHost& h);
 
 }  // namespace vormix::frontend
