@@ -52,6 +52,9 @@ void sleep_until_ns(int64_t ns) {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 
+// A practice run being played now, not its replay.
+bool practising(const WindowHost& h) { return h.options.practice && !playing(h.options); }
+
 // The virtual time host input counts as happening at: the wall clock's, and never before the
 // machine. Its stamp, the next display-period boundary, is then never before the sound already
 // queued.
@@ -195,13 +198,13 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::slower:
     case KeyAction::faster:
-      if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
+      if (practising(h) && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
       return;
     case KeyAction::frame_advance:
-      if (h.options.practice && !h.end_queued) advance_frame(h, m);
+      if (practising(h) && !h.end_queued) advance_frame(h, m);
       return;
     case KeyAction::rewind:
-      if (h.options.practice && !h.end_queued && !repeat) {
+      if (practising(h) && !h.end_queued && !repeat) {
         h.rewind_held = true;
         h.user_paused = false;
       }
@@ -218,7 +221,7 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
   // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !fed_by_replay(h) && !h.options.practice) return false;
+  if (*action >= KeyAction::take_over && !fed_by_replay(h) && !practising(h)) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -390,8 +393,8 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
     // Said on the terminal too, which a player in the window may not see.
-    if (!session.scores_kept || options.practice) {
-      show_note(*this, options.practice ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
+    if (!session.scores_kept || practising(*this)) {
+      show_note(*this, practising(*this) ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
     input_shown = input_look(input, m);

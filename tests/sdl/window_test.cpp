@@ -116,13 +116,15 @@ struct XServer {
   std::string display_name;
   Display* display = nullptr;
 
-  bool start(const fs::path& logs) {
+  // `options` are the server's further options.
+  bool start(const fs::path& logs, const std::vector<std::string>& options = {}) {
     const auto xvfb = find_program("Xvfb");
     if (!xvfb) return false;
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    process = spawn({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                    logs / "xvfb.out", logs / "xvfb.err", fds[1]);
+    std::vector<std::string> argv = {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    process = spawn(argv, {}, logs / "xvfb.out", logs / "xvfb.err", fds[1]);
     ::close(fds[1]);
     std::string number;
     char c = 0;
@@ -482,6 +484,37 @@ TEST_F(WindowRun, TheWindowShowsTheTitleAsTheHeadlessProgramDoes) {
   EXPECT_GT(m.likeness, 0.98) << "best at display period " << m.retrace;
   // It has really been running for a while: the monster has walked in.
   EXPECT_GT(m.retrace, 30u);
+  EXPECT_EQ(end_by_close(w), 0);
+}
+
+// A server that shares no memory with its clients (as one on another machine): the picture goes
+// SDL's way, the same picture, also after a resize to a width of no whole number of columns.
+TEST_F(WindowRun, WithoutSharedMemoryTheWindowShowsTheSamePictureAlsoResized) {
+  XServer bare;
+  fs::create_directories(dir / "bare");
+  ASSERT_TRUE(bare.start(dir / "bare", {"-extension", "MIT-SHM"}));
+  XServer* shared = server;
+  server = &bare;
+  struct Back {
+    XServer* was;
+    XServer& bare;
+    ~Back() {
+      server = was;
+      bare.stop();
+    }
+  } back{shared, bare};
+  start({"--start", "1"});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  for (const int width : {0, 1000}) {
+    if (width > 0) {
+      XMoveResizeWindow(server->display, w, 0, 0, static_cast<unsigned>(width), 700);
+      XFlush(server->display);
+    }
+    pause_ms(1200);  // in the start pause: the maze stands still
+    const Match m = best_headless_match(grab(server->display, w), reference_dir(), {}, 1, periods_since_start() + 1, 1);
+    EXPECT_GT(m.likeness, 0.98) << width;
+  }
   EXPECT_EQ(end_by_close(w), 0);
 }
 
