@@ -1244,9 +1244,8 @@ class WindowReplay : public WindowRun {
  protected:
   fs::path data() const { return dir / "data" / "vormix-man"; }
   fs::path saved(int n) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "GAME%04d.VRP", n);
-    return data() / name;
+    const std::string number = std::to_string(n);
+    return data() / ("GAME" + std::string(4 - std::min<size_t>(4, number.size()), '0') + number + ".VRP");
   }
   void play(const fs::path& replay) {
     start_exactly({"--scale", "2", "--play", replay.string()}, {"XDG_DATA_HOME=" + (dir / "data").string()});
