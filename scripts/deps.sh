@@ -20,6 +20,7 @@ case "${1:-}" in
   "") packages=("${play[@]}" "${develop[@]}" "${board[@]}" "${package[@]}") ;;
   *) echo "usage: scripts/deps.sh [--play]" >&2; exit 2 ;;
 esac
-# The page tests install playwright-core with npm, which some Node.js packages bring along.
+# The browser build (terser, Closure) and the page tests (playwright-core) install their tools
+# with npm, which some Node.js packages bring along.
 [ "${1:-}" = --play ] || command -v npm >/dev/null 2>&1 || packages+=(npm)
 exec "$(dirname "$0")/apt_install.sh" "${packages[@]}"

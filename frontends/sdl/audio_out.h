@@ -42,6 +42,10 @@ struct AudioOut {
   SDL_AudioDeviceID device = 0;
   SpeakerSynth synth;
   std::optional<SpeakerCone> cone;  // the speaker sound: every sample through the cone's filter
+  // A switch between the sounds glides over SOUND_SWITCH samples: the share of the cone's sound
+  // in what is heard, and where it goes (1: speaker, 0: clean, the cone then dropped).
+  float cone_share = 1;
+  float cone_target = 1;
   uint64_t queued_total = 0;  // samples handed to the device queue since it opened
   std::vector<float> mix;
   std::vector<float> shaped;  // mix through the cone
@@ -81,6 +85,10 @@ struct AudioOut {
 bool audio_open(AudioOut& a, int volume_percent, std::string& error);
 // Sets the volume in percent (0 silent, 100 full) while the sound plays: it glides, no click.
 void audio_set_volume(AudioOut& a, int volume_percent);
+// Switches to the speaker sound or back to the clean one while the sound plays, gliding from one
+// to the other over SOUND_SWITCH samples.
+void audio_set_speaker(AudioOut& a, bool speaker);
+inline constexpr int SOUND_SWITCH = SYNTH_RATE / 100;  // 10 ms
 // How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
 // first second.
 double audio_device_pace(const AudioOut& a);
@@ -93,6 +101,9 @@ void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);
+// audio_resume after virtual time went on unheard (another speed, a jump): the sound goes on at
+// virtual time `cycles` with the speaker as it stands then (`on`, channel 2's `divisor`).
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor);
 // The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
 // it stood, its later changes from their new times. Between audio_pause and audio_resume.
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);

@@ -41,6 +41,13 @@ const std::vector<HelpItem>& replay_items() {
   return list;
 }
 
+const std::vector<HelpItem>& practice_items() {
+  using A = KeyAction;
+  static const std::vector<HelpItem> list = {
+      {"SPEED - +", {A::slower, A::faster}}, {"NEXT FRAME", {A::frame_advance}}, {"REWIND (HOLD)", {A::rewind}}};
+  return list;
+}
+
 constexpr size_t WHAT_WIDTH = 15;
 
 std::string upper(std::string s) {
@@ -48,16 +55,24 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The keys, as many whole names as fit beside the name of what they do.
 std::string keys_of(const KeyBindings& keys, const HelpItem& item) {
-  std::string out;
+  std::vector<std::string> names;
   if (item.actions.size() == 1) {
     for (const KeyBinding& b : keys.bindings)
-      if (b.action == item.actions.front()) out += (out.empty() ? "" : ", ") + chord_name(b.chord);
+      if (b.action == item.actions.front()) names.push_back(chord_name(b.chord));
   } else {
     for (const KeyAction a : item.actions) {
       const std::string name = first_key_name(keys, a);
-      out += (out.empty() ? "" : " ") + (name.empty() ? std::string("-") : name);
+      names.push_back(name.empty() ? "-" : name);
     }
+  }
+  const char* between = item.actions.size() == 1 ? ", " : " ";
+  std::string out;
+  for (const std::string& name : names) {
+    const std::string longer = out.empty() ? name : out + between + name;
+    if (longer.size() > HELP_WIDTH - WHAT_WIDTH && !out.empty()) break;
+    out = longer;
   }
   return out.empty() ? "NO KEY" : upper(out);
 }
@@ -70,13 +85,11 @@ std::string line(const KeyBindings& keys, const HelpItem& item) {
 
 }  // namespace
 
-std::vector<std::string> help_lines(const KeyBindings& keys, bool replay) {
-  const std::string close = first_key_name(keys, KeyAction::help);
-  std::vector<std::string> lines = {
-      ("KEYS: " + (close.empty() ? std::string("ANY KEY") : upper(close) + " OR ANY KEY") + " CLOSES").substr(0, HELP_WIDTH)};
+std::vector<std::string> help_lines(const KeyBindings& keys, bool replay, bool practice) {
+  std::vector<std::string> lines = {"KEYS (ANY KEY CLOSES THIS)"};
   for (const HelpItem& item : items()) lines.push_back(line(keys, item));
-  if (replay)
-    for (const HelpItem& item : replay_items()) lines.push_back(line(keys, item));
+  for (const HelpItem& item : replay ? replay_items() : practice ? practice_items() : std::vector<HelpItem>{})
+    lines.push_back(line(keys, item));
   return lines;
 }
 

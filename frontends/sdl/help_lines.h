@@ -9,8 +9,8 @@
 namespace vormix::frontend {
 
 // Lines of at most HELP_WIDTH characters: a title, then "WHAT      KEYS" for each thing a key
-// does; the replay viewer's keys only in a replay (`replay`), where they act.
+// does; the replay viewer's keys only in a replay, practice's only in practice, where they act.
 inline constexpr size_t HELP_WIDTH = 38;
-std::vector<std::string> help_lines(const KeyBindings& keys, bool replay);
+std::vector<std::string> help_lines(const KeyBindings& keys, bool replay, bool practice);
 
 }  // namespace vormix::frontend

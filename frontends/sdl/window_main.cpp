@@ -161,6 +161,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
     m.game_port.stick_y = w.gamepad.y;
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
+  w.host->run = &run;
   return &*w.host;
 }
 
@@ -178,6 +179,8 @@ int run_window(const Options& options) {
   if (!os_may_have_display(why)) return no_window(why);
   Run r;
   r.options = options;
+  // Kept so that F5 can save the game played so far, whatever the command line asked for.
+  r.options.record_in_memory = true;
   WindowParts w;
   RunHooks hooks = desktop_hooks();
   hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };
@@ -187,9 +190,10 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  // A practice run parks every display period, to keep the moments the rewind key goes back to.
+  // A playback parks every display period for its viewer, a practice run for its rewind key.
   PracticeRewind rewind;
-  if (options.practice) hooks.parked = [&w, &rewind](Run& run) { window_parked(*w.host, run, rewind); };
+  if (playing(r.options)) hooks.parked = [&w](Run& run) { viewer_parked(*w.host, run); };
+  else if (options.practice) hooks.parked = [&w, &rewind](Run& run) { window_parked(*w.host, run, rewind); };
   return run(r, hooks);
 }
 

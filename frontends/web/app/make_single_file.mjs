@@ -15,9 +15,9 @@ function inlineScript(text) {
 function main([site, output]) {
   const read = (name) => fs.readFileSync(path.join(site, name));
   let html = read('index.html').toString('utf8');
+  html = html.replace(/<link rel="(manifest|apple-touch-icon|preload)"[^>]*>\n?/g, '');
   const first = html.indexOf('<script');
   if (first < 0) throw new Error('index.html: no scripts');
-  html = html.replace(/<link rel="(manifest|apple-touch-icon|preload)"[^>]*>\n?/g, '');
   const wasm = inlineScript(`window.VORMIX_WASM = '${read('vormix.wasm').toString('base64')}';\n` +
     `window.VORMIX_SPEAKER_WASM = '${read('speaker.wasm').toString('base64')}';\n` +
     `window.VORMIX_SPEAKER_WORKLET = ${JSON.stringify(read('speaker_worklet.js').toString('utf8'))};`) + '\n';
