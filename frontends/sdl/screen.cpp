@@ -92,7 +92,7 @@ int first_column(const Screen& s, int n) { return (n * s.place.w + SCREEN_WIDTH 
 // Before the window's pixels are written: shared with the X server, they may still be being
 // read for the picture before.
 void wait_for_pixels(Screen& s) {
-  if (s.shared != nullptr && shared_pixels_wait(s.shared)) ++s.waits;
+  if (s.shared != nullptr) shared_pixels_wait(s.shared);
 }
 
 // Draws picture columns [x0, x1) of rows [y0, y1) into the surface; returns the window
