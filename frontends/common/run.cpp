@@ -34,8 +34,19 @@ int run(Run& run, const RunHooks& hooks) {
     if (hooks.close) hooks.close(run);
     return STATUS_USAGE;
   }
+  run.parking.inner = m.host;
+  m.host = &run.parking;
   const auto started = std::chrono::steady_clock::now();
-  run_program(*s.program, options.dos_args, s.seed);
+  const auto program = [&] { run_program(*s.program, options.dos_args, s.seed); };
+  if (hooks.parked && game_stack_available()) {
+    run.parking.stack = &run.stack;
+    run.parking.soon = true;  // the hook is first called at the first advance, and says what it wants
+    for (bool parked = game_stack_start(run.stack, program); parked; parked = game_stack_resume(run.stack))
+      hooks.parked(run);
+    run.parking.stack = nullptr;
+  } else {
+    program();
+  }
   if (hooks.write_outputs != nullptr) hooks.write_outputs(s, options);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
   if (hooks.ran) hooks.ran(run, seconds.count());

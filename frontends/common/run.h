@@ -12,7 +12,9 @@
 #include <functional>
 #include <string>
 
+#include "common/game_stack.h"
 #include "common/options.h"
+#include "common/parking.h"
 #include "common/replay_run.h"
 #include "common/session.h"
 #include "platform/host.h"
@@ -23,6 +25,10 @@ struct Run {
   Options options;  // as given; the replay's seed, input and arguments go in at step 1
   Session session;
   ReplayRun replay;
+  // The program runs on a stack it can park (game_stack.h) when the frontend has a `parked` hook;
+  // `parking` stands in front of every other host of the run.
+  GameStack stack;
+  ParkingHost parking;
 };
 
 // What a frontend adds to the steps; all but `ran` and `close` are needed.
@@ -39,6 +45,10 @@ struct RunHooks {
   void (*write_outputs)(Session& s, const Options& options) = nullptr;
   // A termination signal ends the run cleanly, from before the replay is read.
   bool signals_stop = false;
+  // Step 3, on the frontend's side of the stack, each time `run.parking` parks the game: it may
+  // keep the moment, return to another, or run the game on (moment.h, timeline.h). Null, or where
+  // no stack can be parked (the page): the game runs straight through.
+  std::function<void(Run& run)> parked;
 };
 
 // The desktop program's hooks, but for `open` and what the frontend adds: the text screen on
