@@ -40,6 +40,9 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
   std::fprintf(stderr, "vormix: %llu display periods in %.3f s: %.2f a second; %llu stalls skipped; %llu pictures\n",
                static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0,
                static_cast<unsigned long long>(host.pacer.stalls), static_cast<unsigned long long>(host.screen.presents));
+  if (host.ahead != nullptr)
+    std::fprintf(stderr, "vormix: pictures run %d display periods ahead, but in %llu periods with an end or other input due\n",
+                 host.ahead->periods, static_cast<unsigned long long>(host.ahead->skipped));
   if (audio.latency.count > 0) {
     const double n = static_cast<double>(audio.latency.count);
     std::fprintf(stderr,
@@ -107,6 +110,7 @@ struct WindowParts {
   Screen screen;
   AudioOut audio;
   Gamepad gamepad;
+  RunAhead ahead;
   std::optional<WindowHost> host;
 };
 
@@ -157,6 +161,9 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
     m.game_port.stick_y = w.gamepad.y;
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
+  w.ahead.periods = options.run_ahead;
+  w.ahead.parking = &run.parking;
+  if (options.run_ahead > 0) w.host->ahead = &w.ahead;
   return &*w.host;
 }
 
@@ -183,6 +190,7 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
+  if (options.run_ahead > 0) hooks.parked = [&w](Run& run) { run_ahead(w.ahead, run); };
   return run(r, hooks);
 }
 
