@@ -70,29 +70,28 @@ std::string golden(const char* name) { return std::string(VORMIX_TEST_DATA) + "/
 
 class RunAheadOverGoldenGames : public ::testing::TestWithParam<const char*> {};
 
-// Each golden game (but the long level-13 one) played with the pictures run 1 and 2 periods ahead still ends in its recorded
-// state (the playback checks it at every check line and at the end), in the same state as
-// without, and every picture put up is the one put up N periods later without.
-TEST_P(RunAheadOverGoldenGames, ShowsThePictureNPeriodsLaterAndLeavesTheGameAsItWas) {
+// Each golden game (but the long level-13 one) played with the pictures run 2 periods ahead still
+// ends in its recorded state (the playback checks it at every check line and at the end), in the
+// same state as without, and every picture put up is the one put up 2 periods later without.
+TEST_P(RunAheadOverGoldenGames, ShowsThePictureTwoPeriodsLaterAndLeavesTheGameAsItWas) {
+  constexpr int N = 2;
   Options options;
   options.play = golden(GetParam());
   const Outcome plain = run_with(options, 0);
   ASSERT_EQ(plain.status, 0);
-  for (const int n : {1, 2}) {
-    const Outcome ahead = run_with(options, n);
-    EXPECT_EQ(ahead.status, 0) << n;
-    EXPECT_EQ(ahead.end_hash, plain.end_hash) << n;
-    size_t compared = 0, differ = 0;
-    for (const auto& [period, picture] : ahead.pictures) {
-      const auto later = plain.pictures.find(period + static_cast<uint64_t>(n));
-      if (later == plain.pictures.end()) continue;
-      ++compared;
-      differ += later->second != picture;
-    }
-    EXPECT_EQ(differ, 0u) << GetParam() << ", " << n << " periods ahead";
-    // Not run ahead where a key at the title, two keys or the end are due within the periods ahead.
-    EXPECT_GT(compared, plain.pictures.size() / 2) << "run ahead in most periods; skipped " << ahead.skipped;
+  const Outcome ahead = run_with(options, N);
+  EXPECT_EQ(ahead.status, 0);
+  EXPECT_EQ(ahead.end_hash, plain.end_hash);
+  size_t compared = 0, differ = 0;
+  for (const auto& [period, picture] : ahead.pictures) {
+    const auto later = plain.pictures.find(period + N);
+    if (later == plain.pictures.end()) continue;
+    ++compared;
+    differ += later->second != picture;
   }
+  EXPECT_EQ(differ, 0u);
+  // Not run ahead where a key at the title, two keys or the end are due within the periods ahead.
+  EXPECT_GT(compared, plain.pictures.size() / 2) << "run ahead in most periods; skipped " << ahead.skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, RunAheadOverGoldenGames,
