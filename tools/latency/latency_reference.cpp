@@ -1,12 +1,12 @@
 // The reference for measuring a frontend's answer to keys from the recording of its own run: for
 // each key but the first `--skip`, its display period, the game's own delay in answering it (in
-// display periods, from its stamp to the flip that shows the change) and the hashes of every
-// picture the run without it shows around it (32-bit FNV-1a over 0xRRGGBB pixels, as the page's
-// measuring script hashes its canvas). One line a key: "PERIOD DELAY HASH HASH ...".
+// display periods, from its stamp to the flip that shows the change) and the hashes of the
+// pictures the run without it shows from 5 periods before it to 40 after, one a period in order
+// (32-bit FNV-1a over 0xRRGGBB pixels, as the page's measuring script hashes its canvas). One line
+// a key: "PERIOD DELAY HASH HASH ...".
 //   latency_reference --replay FILE [--skip N]
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "common/replay.h"
@@ -54,10 +54,8 @@ int run(int argc, char** argv) {
     const std::vector<frontend::ScriptedKey> before(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(j));
     const std::vector<frontend::ScriptedKey> with(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(j + 1));
     const uint64_t k = keys[j].retrace;
-    std::set<uint32_t> hashes;
-    for (const Picture& p : run_pictures(base, before, k - 5, k + LOOK_AHEAD)) hashes.insert(fnv32(p));
     std::printf("%llu %d", static_cast<unsigned long long>(k), game_delay(base, with, LOOK_AHEAD));
-    for (uint32_t h : hashes) std::printf(" %u", h);
+    for (const Picture& p : run_pictures(base, before, k - 5, k + LOOK_AHEAD)) std::printf(" %u", fnv32(p));
     std::printf("\n");
   }
   return 0;

@@ -82,12 +82,18 @@ async function measureRun(browser, url, count, work) {
   if (lines.length !== keys.length) throw new Error(`page_latency: ${keys.length} keydowns, ${lines.length} keys recorded`);
   return keys.map((at, j) => {
     const [, delay, ...hashes] = lines[j];
-    const expected = new Set(hashes);
-    // The pictures up to the key must be the reference's, or the reference is not this run's.
-    const before = seen.puts.filter(([t]) => t < at).slice(-3);
-    if (before.some(([, h]) => !expected.has(h))) throw new Error('page_latency: the page showed a picture the run never shows');
-    const changed = seen.puts.find(([t, h]) => t >= at && !expected.has(h));
-    if (process.env.LATENCY_DEBUG) console.log(lines[j][0], delay, changed && changed[0] - at);
+    // The page goes forward in time: a picture is the run's without the key only if it is that of
+    // a period the page has not yet passed (a turn can look like a picture of a moment before).
+    let floor = 0;
+    const expected = (h) => {
+      const i = hashes.indexOf(h, floor);
+      if (i >= 0) floor = i;
+      return i >= 0;
+    };
+    // The picture up when the key went must be the reference's, or the reference is not this run's.
+    const before = seen.puts.filter(([t]) => t < at).at(-1);
+    if (!before || !expected(before[1])) throw new Error('page_latency: the page showed a picture the run never shows');
+    const changed = seen.puts.find(([t, h]) => t >= at && !expected(h));
     return changed ? { latencyMs: changed[0] - at, gameMs: delay * PERIOD_MS } : null;
   });
 }
@@ -114,7 +120,7 @@ const game = found.map((r) => r.gameMs);
 const port = found.map((r) => r.latencyMs - r.gameMs);
 console.log(`presses measured: ${found.length} (no answer found: ${results.length - found.length})`);
 console.log(`keydown to the first changed canvas picture: median ${percentile(latency, 0.5).toFixed(1)} ms, ` +
-  `worst ${percentile(latency, 1).toFixed(1)} ms, best ${percentile(latency, 0).toFixed(1)} ms`);
+  `95th percentile ${percentile(latency, 0.95).toFixed(1)} ms, worst ${percentile(latency, 1).toFixed(1)} ms, best ${percentile(latency, 0).toFixed(1)} ms`);
 console.log(`the game's own delay: median ${percentile(game, 0.5).toFixed(1)} ms, worst ${percentile(game, 1).toFixed(1)} ms`);
 console.log(`the port's part (the rest): median ${percentile(port, 0.5).toFixed(1)} ms, worst ${percentile(port, 1).toFixed(1)} ms`);
 process.exitCode = found.length === results.length ? 0 : 1;

@@ -5,7 +5,7 @@
 // presses come at random phases of the display period. The run's own recording then says at
 // which display period each key landed, and the same run played headless says what the game
 // itself takes from there to the flip that shows the turn.
-//   window_latency --program PATH [--presses 50] [--per-run 10] [--scale 3] [-- OPTIONS...]
+//   window_latency --program PATH [--presses 50] [--per-run 10] [--scale 3] [--each] [-- OPTIONS...]
 // Options after "--" go to the program (such as --run-ahead 1).
 #include <fcntl.h>
 #include <signal.h>
@@ -243,6 +243,7 @@ struct Figures {
   std::vector<Result> results;
   std::vector<double> poll_ms;  // the time from one poll's end to the next's
   int lost = 0;  // presses no answer was found for
+  bool each = false;  // print every press
 };
 
 // One run of the program: its presses, the window's pictures as they changed, its recording.
@@ -351,19 +352,49 @@ bool measure_run(const std::string& program, const std::vector<std::string>& ext
     const std::vector<Picture> reference = run_pictures(base, before, k - 5, k + LOOK_AHEAD);
     Result r;
     r.game_periods = game_delay(base, with, LOOK_AHEAD);
+    // The window goes forward in time: a picture is the run's without the key only if it is, or
+    // lies between, the pictures of a period the window has not yet passed and the next one
+    // (a turn can look like the pictures of a moment before).
+    size_t floor = 0;
+    const auto expected = [&](const Picture& p) {
+      for (size_t i = floor; i + 1 < reference.size(); ++i)
+        if (between(p, reference[i], reference[i + 1])) {
+          floor = p == reference[i + 1] ? i + 1 : i;
+          return true;
+        }
+      return false;
+    };
     bool found = false;
+    const Picture* last_before = nullptr;
+    // The period whose picture the window showed when the key went, and since when.
+    int64_t shown_period = -1;
+    Clock::time_point shown_since{};
     for (const Seen& s : seen) {
-      if (s.at < sent[j].at) continue;
-      bool expected = false;
-      for (size_t i = 0; i + 1 < reference.size() && !expected; ++i)
-        expected = between(s.picture, reference[i], reference[i + 1]);
-      if (expected) continue;
+      if (s.at < sent[j].at) {
+        if (last_before == nullptr || s.picture != *last_before) shown_since = s.at;
+        last_before = &s.picture;
+        continue;
+      }
+      if (last_before != nullptr && shown_period < 0) {
+        // What the window showed when the key went must be the reference's, or it is not this run's.
+        if (!expected(*last_before)) {
+          std::fprintf(stderr, "window_latency: the window showed a picture the run never shows\n");
+          return false;
+        }
+        shown_period = static_cast<int64_t>(k) - 5 + static_cast<int64_t>(floor);
+      }
+      if (expected(s.picture)) continue;
       r.latency_ms = ms_between(sent[j].at, s.at);
       found = true;
       break;
     }
     if (found && r.game_periods >= 0) f.results.push_back(r);
     else ++f.lost;
+    if (f.each)
+      std::printf("press %zu: %.1f ms after the picture of period %lld went up; stamped at period %llu; answered in "
+                  "%.1f ms; the game's own delay %d periods\n",
+                  f.results.size() + static_cast<size_t>(f.lost), ms_between(shown_since, sent[j].at),
+                  static_cast<long long>(shown_period), static_cast<unsigned long long>(k), r.latency_ms, r.game_periods);
   }
   return true;
 }
@@ -382,8 +413,8 @@ void report(const Figures& f) {
     port.push_back(r.latency_ms - r.game_periods * PERIOD_MS);
   }
   std::printf("presses measured: %zu (no answer found: %d)\n", f.results.size(), f.lost);
-  std::printf("key to first changed pixel: median %.1f ms, worst %.1f ms, best %.1f ms\n", percentile(latency, 0.5),
-              percentile(latency, 1), percentile(latency, 0));
+  std::printf("key to first changed pixel: median %.1f ms, 95th percentile %.1f ms, worst %.1f ms, best %.1f ms\n",
+              percentile(latency, 0.5), percentile(latency, 0.95), percentile(latency, 1), percentile(latency, 0));
   std::printf("the game's own delay (stamp to the flip that shows the turn): median %.1f ms, worst %.1f ms\n",
               percentile(game, 0.5), percentile(game, 1));
   std::printf("the port's part (the rest): median %.1f ms, worst %.1f ms (display period %.2f ms)\n",
@@ -403,6 +434,8 @@ int run(int argc, char** argv) {
   app.add_option("--per-run", per_run, "presses in each run of the program")->check(CLI::Range(1, 12));
   app.add_option("--scale", scale, "the window's --scale")->check(CLI::Range(1, 4));
   app.add_option("--random-seed", seed, "the seed of the presses' phases");
+  bool each = false;
+  app.add_flag("--each", each, "print every press");
   app.add_option("extra", extra, "options for the program");
   try {
     app.parse(argc, argv);
@@ -432,6 +465,7 @@ int run(int argc, char** argv) {
   }
   std::mt19937 random(seed);
   Figures f;
+  f.each = each;
   bool ok = true;
   for (int done = 0; done < presses && ok; done += per_run)
     ok = measure_run(program, extra, scale, std::min(per_run, presses - done), work, x, random, base, f);
