@@ -6,7 +6,7 @@
 set -euo pipefail
 # Building and running the program.
 play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libsimpleini-dev
-      libsdl2-dev)
+      libsdl2-dev libx11-dev libxext-dev)
 # Developing it: tests, window tests, the browser build, benchmarks, the fuzz targets, videos.
 develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
          emscripten chromium nodejs python3 curl clang libclang-rt-14-dev
@@ -20,6 +20,7 @@ case "${1:-}" in
   "") packages=("${play[@]}" "${develop[@]}" "${board[@]}" "${package[@]}") ;;
   *) echo "usage: scripts/deps.sh [--play]" >&2; exit 2 ;;
 esac
-# The page tests install playwright-core with npm, which some Node.js packages bring along.
+# The browser build (terser, Closure) and the page tests (playwright-core) install their tools
+# with npm, which some Node.js packages bring along.
 [ "${1:-}" = --play ] || command -v npm >/dev/null 2>&1 || packages+=(npm)
 exec "$(dirname "$0")/apt_install.sh" "${packages[@]}"

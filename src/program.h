@@ -109,6 +109,10 @@ struct Program {
   int16_t player_count = 0;
   // A frontend's way past the first title: 0, 1 or 2 starts that game at once; -1 shows the title.
   int16_t start_game = -1;
+  // A frontend's practice start: every one-player game starts at this level (1..255) with this
+  // many men (1..7); a level of 0 leaves the game's own start, level 1 with 3 men.
+  int16_t practice_level = 0;
+  int16_t practice_lives = 0;
   // What the closing notice tells of the frontend: where it keeps the best score (a sentence; empty:
   // in VORMIX.EXE in the directory the game was started from) and whether the DOS arguments
   // "jon" and "joff" can be given to it.

@@ -17,7 +17,8 @@ enum class Use : uint8_t {
   // replay in any frontend.
   hashed,
   // Only kept in a snapshot: what differs between a run and its replay (where drive C: is, what
-  // input is queued ahead, what sound the host has not taken yet, the frontend's own words).
+  // input is queued ahead, what sound the host has not taken yet, the frontend's own words), and
+  // the frontend's practice start, whose whole effect (the level, the men, the picture) is hashed.
   kept,
   // Neither: what ties the program to its process (the host, host files held open).
   link,
@@ -266,6 +267,8 @@ inline constexpr auto fields<Program> = std::tuple{
     hashed("phase", &Program::phase),
     hashed("player_count", &Program::player_count),
     hashed("start_game", &Program::start_game),
+    kept("practice_level", &Program::practice_level),
+    kept("practice_lives", &Program::practice_lives),
     kept("best_score_words", &Program::best_score_words),
     kept("takes_dos_arguments", &Program::takes_dos_arguments),
 };

@@ -101,6 +101,83 @@ TEST(ReplayFormat, ChecksMakeItVersion2EachBeforeTheEventsPastItsPeriod) {
   EXPECT_EQ(back, r);
 }
 
+// A practice run that went back twice: the events and checks after each rewind begin again
+// from the period it went back to.
+TEST(ReplayFormat, PracticeAndRewindsMakeItVersion3) {
+  Replay r = sample();
+  r.practice = PracticeStart{12, 5};
+  r.events = {key_at(platform::retrace_start(120), 0x02, '1'), key_at(platform::retrace_start(650), 0x48, 0),
+              key_at(platform::retrace_start(610), 0x50, 0), key_at(platform::retrace_start(900) + 3, 0x4b, 0),
+              other_at(Kind::end, platform::retrace_start(1500))};
+  r.checks = {{300, 0xaa}, {600, 0xbb}, {600, 0xcc}, {900, 0xdd}, {1200, 0xee}};
+  r.rewinds = {{700, 600, 1, 2, 2}, {1000, 880, 2, 3, 4}};
+  const std::string text =
+      "VORMIX-REPLAY 3\n"
+      "seed 65535\n"
+      "arg jon\n"
+      "arg two words\n"
+      "arg \n"
+      "start 2\n"
+      "high-score -123\n"
+      "practice 12 5\n"
+      "key 120 02 31\n"
+      "check 300 00000000000000aa\n"
+      "check 600 00000000000000bb\n"
+      "key 650 48 00\n"
+      "rewind 700 600 1\n"
+      "check 600 00000000000000cc\n"
+      "key 610 50 00\n"
+      "check 900 00000000000000dd\n"
+      "rewind 1000 880 2\n"
+      "key 900+3 4b 00\n"
+      "check 1200 00000000000000ee\n"
+      "end 1500\n"
+      "final 1500 0123456789abcdef\n";
+  EXPECT_EQ(format_replay(r), text);
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(parse_replay(text, back, error)) << error;
+  EXPECT_EQ(back, r);
+
+  // Two rewinds in a row, and one at the very end.
+  r.events.resize(2);
+  r.checks.resize(2);
+  r.rewinds = {{700, 600, 1, 2, 2}, {600, 500, 1, 2, 2}, {1400, 1300, 1, 2, 2}};
+  ASSERT_TRUE(parse_replay(format_replay(r), back, error)) << error;
+  EXPECT_EQ(back, r);
+  EXPECT_NE(format_replay(r).find("rewind 700 600 1\nrewind 600 500 1\nrewind 1400 1300 1\nfinal"),
+            std::string::npos);
+}
+
+// The straight run a practice run's rewinds leave: what each return kept of the record, then what
+// came after it; of the checks, those before the period gone back to, then the later ones.
+TEST(ReplayFormat, TheHistoryOfARunWithRewindsIsTheRunThatStayed) {
+  Replay r = sample();
+  r.practice = PracticeStart{3, 3};
+  const ReplayEvent a = key_at(platform::retrace_start(120), 0x02, '1');
+  const ReplayEvent b = key_at(platform::retrace_start(650), 0x48, 0);
+  const ReplayEvent c = key_at(platform::retrace_start(610), 0x50, 0);
+  const ReplayEvent d = key_at(platform::retrace_start(620), 0x4d, 0);
+  const ReplayEvent e = key_at(platform::retrace_start(900) + 3, 0x4b, 0);
+  const ReplayEvent end = other_at(Kind::end, platform::retrace_start(1500));
+  r.events = {a, b, c, d, e, end};
+  r.checks = {{300, 0xaa}, {600, 0xbb}, {600, 0xcc}, {900, 0xdd}, {900, 0xee}, {1200, 0xff}};
+  // Back from 700 to 600 (a stays, b goes), then from 1000 to 615 (c stays, d goes).
+  r.rewinds = {{700, 600, 1, 2, 2}, {1000, 615, 2, 4, 4}};
+  const Replay h = replay_history(r);
+  EXPECT_EQ(h.events, (std::vector<ReplayEvent>{a, c, e, end}));
+  EXPECT_EQ(h.checks, (std::vector<ReplayCheck>{{300, 0xaa}, {600, 0xcc}, {900, 0xee}, {1200, 0xff}}));
+  EXPECT_TRUE(h.rewinds.empty());
+  EXPECT_EQ(h.practice, r.practice);
+  EXPECT_EQ(h.final_hash, r.final_hash);
+  // The text of the history is a version 3 replay without rewind lines.
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(parse_replay(format_replay(r), back, error)) << error;
+  EXPECT_EQ(replay_history(back), h);
+  EXPECT_EQ(format_replay(h).find("rewind"), std::string::npos);
+}
+
 TEST(ReplayFormat, ReadsBackWhatItWrites) {
   Replay in = sample();
   std::string error;
@@ -165,12 +242,13 @@ struct Refusal {
 const std::string HEAD = "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\n";
 const std::string FINAL = "final 100 0000000000000001\n";
 const std::string V2 = "VORMIX-REPLAY 2\nseed 1\nhigh-score 10\n";
+const std::string V3 = "VORMIX-REPLAY 3\nseed 1\nhigh-score 10\n";
 
 TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
   const Refusal cases[] = {
       {"empty file", "", "line 1: not a replay"},
       {"other file", "\x89PNG\r\n", "line 1: not a replay"},
-      {"other version", "VORMIX-REPLAY 3\nseed 1\n", "line 1: replay version 3 is not supported"},
+      {"other version", "VORMIX-REPLAY 4\nseed 1\n", "line 1: replay version 4 is not supported"},
       {"version 0", "VORMIX-REPLAY 0\nseed 1\n", "line 1: replay version 0 is not supported"},
       {"check in version 1", HEAD + "check 300 0000000000000001\n", "line 4: \"check\" needs replay version 2"},
       {"check off its period", V2 + "check 301 0000000000000001\n", "line 4: \"check\" takes a retrace, a multiple of 300"},
@@ -201,6 +279,36 @@ TEST(ReplayFormat, RefusesAnythingButAWholeReplayOfItsVersion) {
       {"event after the end", HEAD + "key 101 1c 0d\n" + FINAL, "line 5: an event after the final retrace"},
       {"short hash", HEAD + "final 100 01\n", "line 4: \"final\" takes"},
       {"after final", HEAD + FINAL + "key 5 1c 0d\n", "line 5: nothing may follow \"final\""},
+      {"practice in version 2", V2 + "practice 1 3\n", "line 4: \"practice\" needs replay version 3"},
+      {"rewind in version 2", V2 + "rewind 5 4 0\n", "line 4: \"rewind\" needs replay version 3"},
+      {"practice at level 0", V3 + "practice 0 3\n", "line 4: \"practice\" takes a level 1..255 and the men 1..7"},
+      {"practice at level 256", V3 + "practice 256 3\n", "line 4: \"practice\" takes"},
+      {"practice with 8 men", V3 + "practice 1 8\n", "line 4: \"practice\" takes"},
+      {"practice with no men", V3 + "practice 1\n", "line 4: \"practice\" takes"},
+      {"two practice lines", V3 + "practice 1 3\npractice 1 3\n", "line 5: a second \"practice\""},
+      {"rewind forward", V3 + "rewind 5 6 0\n", "line 4: \"rewind\" takes the display period"},
+      {"rewind to itself", V3 + "rewind 5 5 0\n", "line 4: \"rewind\" takes"},
+      {"rewind without its events", V3 + "rewind 5 4\n", "line 4: \"rewind\" takes"},
+      {"rewind keeping too many", V3 + "key 3 1c 0d\nrewind 5 4 2\n",
+       "line 5: a rewind keeping more events than the run had delivered"},
+      {"rewind keeping the future", V3 + "key 5 1c 0d\nrewind 6 4 1\n",
+       "line 5: a rewind keeping an event after the display period it went back to"},
+      {"rewind before its events", V3 + "key 9 1c 0d\nrewind 8 2 0\n",
+       "line 5: an event after the display period of the rewind"},
+      {"rewind before its checks", V3 + "check 300 0000000000000001\nrewind 299 2 0\n",
+       "line 5: a check after the display period of the rewind"},
+      {"rewind from before the last one's return", V3 + "rewind 50 40 0\nrewind 39 2 0\n",
+       "line 5: a rewind from before the display period the last one went back to"},
+      {"event before the return", V3 + "rewind 50 40 0\nkey 39 1c 0d\n", "line 5: an event before the display period"},
+      {"event before the last kept", V3 + "key 40+9 1c 0d\nrewind 50 40 1\nkey 40+8 1c 0d\n",
+       "line 6: an event before the last one the rewind kept"},
+      {"check before the return", V3 + "rewind 650 610 0\ncheck 600 0000000000000001\n",
+       "line 5: a check before the display period"},
+      {"events out of order after a rewind", V3 + "rewind 50 40 0\nkey 45 1c 0d\nkey 44 1c 0d\n",
+       "line 6: events out of order"},
+      {"final before the return", V3 + "rewind 150 120 0\n" + FINAL, "line 5: \"final\" before the display period"},
+      {"event after the end after a rewind", V3 + "rewind 150 90 0\nkey 101 1c 0d\n" + FINAL,
+       "line 6: an event after the final retrace"},
   };
   for (const Refusal& c : cases) {
     Replay r;
@@ -567,10 +675,10 @@ TEST_F(ReplayRun_, TheProgramRecordsPlaysAndRefuses) {
     std::string says;
   };
   std::ofstream(path("bad.vrp")) << "VORMIX-REPLAY 1\nseed 1\nhigh-score 10\nkey 5 1c\n";
-  std::ofstream(path("v3.vrp")) << "VORMIX-REPLAY 3\n";
+  std::ofstream(path("v4.vrp")) << "VORMIX-REPLAY 4\n";
   const Case cases[] = {
       {"malformed", "--play " + path("bad.vrp"), 2, path("bad.vrp") + ": line 4: \"key\" takes 3 values"},
-      {"other version", "--play " + path("v3.vrp"), 2, "replay version 3 is not supported"},
+      {"other version", "--play " + path("v4.vrp"), 2, "replay version 4 is not supported"},
       {"missing", "--play " + path("none.vrp"), 2, "none.vrp: No such file or directory"},
       {"with a seed", "--play " + vrp + " --seed 3", 2, "--seed cannot be given with it"},
       {"with keys", "--play " + vrp + " --keys 5:q", 2, "--keys cannot be given with it"},

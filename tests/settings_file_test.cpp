@@ -466,5 +466,26 @@ TEST(DefaultSettingsPath, XdgConfigHomeThenHome) {
   else ::unsetenv("HOME");
 }
 
+TEST_F(SettingsFileTest, PictureAndInputDisplayComeFromTheFileUnlessTheCommandLineGivesThem) {
+  write("[window]\npicture = scanlines\ninput_display = yes\n");
+  std::vector<std::string> problems;
+  const Options file_only = load({}, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(file_only.scanlines && file_only.input_display);
+  const Options both = load({"--picture", "sharp"}, problems);
+  EXPECT_FALSE(both.scanlines);
+  EXPECT_TRUE(both.input_display);
+
+  write("[window]\npicture = crt\ninput_display = maybe\n");
+  problems.clear();
+  const Options bad = load({}, problems);
+  const std::vector<std::string> expected = {
+      path + ":2: picture: \"crt\" is not sharp or scanlines; using sharp",
+      path + ":3: input_display: \"maybe\" is not true or false; using false",
+  };
+  EXPECT_EQ(problems, expected);
+  EXPECT_FALSE(bad.scanlines || bad.input_display);
+}
+
 }  // namespace
 }  // namespace vormix::frontend

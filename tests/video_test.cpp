@@ -3,8 +3,12 @@
 // the speaker without a click; bad requests are refused before the run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -208,8 +212,26 @@ TEST_F(Video, BadRequestsAreRefusedInOneLineBeforeTheRun) {
       {{"--headless", "--play", replay, "--video", (dir / "x.avi").string()}, "names no video kind"},
       {{"--play", replay, "--video", (dir / "x.mkv").string()}, "add --headless"},
       {{"--headless", "--play", replay, "--video", ""}, "name is empty"},
-      {{"--headless", "--play", replay, "--video", (dir / "no" / "such" / "x.mkv").string()}, "cannot write"},
+      {{"--headless", "--play", replay, "--video", (dir / "no" / "such" / "x.mkv").string()}, "No such file"},
+      // The outputs' door: never the replay, VORMIX.EXE or another output of the run.
+      {{"--headless", "--play", (dir / "game.mkv").string(), "--video", (dir / "game.mkv").string()},
+       "it is the replay being played"},
+      {{"--headless", "--dir", (dir / "dos").string(), "--frames", "5", "--video", (dir / "dos" / "exe.mkv").string()},
+       "it is VORMIX.EXE of the DOS directory"},
+      {{"--headless", "--play", replay, "--screenshot", (dir / "x.mkv").string(), "--video", (dir / "x.mkv").string()},
+       "--video " + (dir / "x.mkv").string() + ": the same file as --screenshot"},
+      {{"--headless", "--play", replay, "--dump-state", (dir / "link.mkv").string(), "--video", (dir / "x.mkv").string()},
+       "--video " + (dir / "x.mkv").string() + ": the same file as --dump-state"},
+      {{"--headless", "--play", replay, "--video", (dir / "a-dir.mkv").string()}, "Is a directory"},
   };
+  fs::copy_file(replay, dir / "game.mkv");
+  fs::create_directories(dir / "dos");
+  vormix::testing::write_file(dir / "dos" / "VORMIX.EXE", fresh_program_file(10));
+  fs::create_symlink("VORMIX.EXE", dir / "dos" / "exe.mkv");
+  vormix::testing::write_file(dir / "x.mkv", "an old file");
+  fs::create_symlink("x.mkv", dir / "link.mkv");
+  fs::create_directories(dir / "a-dir.mkv");
+  const std::string exe = contents(dir / "dos" / "VORMIX.EXE");
   for (const Case& c : cases) {
     const auto o = run_program(c.args, {{"HOME", dir.string()}});
     EXPECT_EQ(o.status, 2) << c.said << ": " << o.err;
@@ -217,6 +239,27 @@ TEST_F(Video, BadRequestsAreRefusedInOneLineBeforeTheRun) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "") << c.said;  // refused before the game ran
   }
+  EXPECT_EQ(contents(dir / "dos" / "VORMIX.EXE"), exe);
+  EXPECT_EQ(contents(dir / "game.mkv"), contents(replay));
+  EXPECT_EQ(contents(dir / "x.mkv"), "an old file");
+}
+
+TEST_F(Video, AVideoTakesItsNameOnlyWhenWholeAndARunKilledMeanwhileLeavesTheOldFile) {
+  const std::string replay = std::string(VORMIX_TEST_DATA) + "/replays/level_13.vrp";
+  const fs::path video = dir / "game.mkv";
+  vormix::testing::write_file(video, "the old video");
+  vormix::testing::Child c = vormix::testing::spawn_program({"--headless", "--play", replay, "--video", video.string()},
+                                                            {{"HOME", dir.string()}});
+  ASSERT_GT(c.pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(contents(video), "the old video") << "the name is taken only at the end";
+  ::kill(c.pid, SIGKILL);
+  vormix::testing::finish_program(c);
+  EXPECT_EQ(contents(video), "the old video");
+  // Nothing else is left in the folder: the new file had no name yet.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"game.mkv"});
 }
 
 }  // namespace

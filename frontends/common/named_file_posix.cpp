@@ -168,4 +168,68 @@ bool write_output(const NamedOutput& out, const std::string& bytes, std::string&
   return false;
 }
 
+GrowingOutput::~GrowingOutput() { abandon_output(*this); }
+
+bool begin_output(const NamedOutput& out, GrowingOutput& file, std::string& error) {
+  abandon_output(file);
+  const int dir = static_cast<int>(out.dir);
+  file.dir = dir;
+  if (dir >= 0) {
+    sweep_left_behind(dir, out.name);
+#if defined(O_TMPFILE)
+    // No name until it is whole: a run killed while writing leaves nothing. It is named at the end
+    // through /proc, so only where that is there.
+    if (::access("/proc/self/fd", X_OK) == 0) file.fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (file.fd >= 0) return true;
+#endif
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+      file.temp = temp_name(out.name, attempt);
+      file.fd = ::openat(dir, file.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (file.fd < 0 && errno != EEXIST) break;
+    }
+    if (file.fd >= 0) return true;
+    file.temp.clear();
+  }
+  error = "cannot write " + shown(out.path) + " (" + std::strerror(dir >= 0 ? errno : EBADF) + ")";
+  return false;
+}
+
+bool finish_output(const NamedOutput& out, GrowingOutput& file, std::string& error) {
+  const int dir = file.dir;
+  struct stat old {};
+  const mode_t mode = ::fstatat(dir, out.name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0;
+  bool ok = file.fd >= 0 && (mode == 0 || ::fchmod(file.fd, mode) == 0) && ::fsync(file.fd) == 0;
+#if defined(O_TMPFILE)
+  if (ok && file.temp.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    ok = false;
+    for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+      const std::string temp = temp_name(out.name, attempt);
+      if (::linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        file.temp = temp;
+        ok = true;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+  }
+#endif
+  if (ok) {
+    ok = rename_into(dir, file.temp, out.name);
+    file.temp.clear();  // renamed, or removed by rename_into
+  }
+  const int why = errno;
+  abandon_output(file);
+  if (ok) return true;
+  error = "cannot write " + shown(out.path) + " (" + std::strerror(why) + ")";
+  return false;
+}
+
+void abandon_output(GrowingOutput& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  if (!file.temp.empty() && file.dir >= 0) ::unlinkat(file.dir, file.temp.c_str(), 0);
+  file.temp.clear();
+}
+
 }  // namespace vormix::frontend

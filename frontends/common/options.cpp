@@ -76,6 +76,16 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                            "two-player (2) game at once")
       ->type_name("0|1|2")
       ->check(unlisted(CLI::Range(0, 2)));
+  bool practice = false;
+  PracticeStart practice_start;
+  app.add_flag("--practice", practice, "a practice run: a one-player game at once, at the level and with the men "
+                                       "--level and --lives give; its scores are never kept as the best");
+  app.add_option("--level", practice_start.level, "with --practice: the level its games start at, 1..255 (default 1)")
+      ->type_name("N")
+      ->check(unlisted(CLI::Range(PRACTICE_LEVEL_MIN, PRACTICE_LEVEL_MAX)));
+  app.add_option("--lives", practice_start.lives, "with --practice: the men its games start with, 1..7 (default 3)")
+      ->type_name("N")
+      ->check(unlisted(CLI::Range(PRACTICE_LIVES_MIN, PRACTICE_LIVES_MAX)));
   app.add_option("--record", options.record, "write a replay of the run: the seed, the DOS command line, every "
                                              "input with its display period, the final state")
       ->type_name("FILE");
@@ -93,7 +103,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                    "speaker in its case sounded it")
       ->type_name("clean|speaker")
       ->check(unlisted(CLI::IsMember({"clean", "speaker"})));
+  app.add_flag("--input-display", options.input_display,
+               "show the keys and stick the game receives over the picture: in the window (F2 toggles it) and "
+               "in the --video");
   std::string aspect = "4:3";
+  std::string picture = "sharp";
   bool keep_running = false;
   app.add_option("--scale", options.scale, "window: N times the picture's size (default, and when N does not fit: "
                                            "as large as fits the screen)")
@@ -107,6 +121,10 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
                                      "keeps the pixels square")
       ->type_name("4:3|square")
       ->check(unlisted(CLI::IsMember({"4:3", "square"})));
+  app.add_option("--picture", picture, "window: sharp pixels, or scanlines: the dark gaps between the 200 lines "
+                                       "that a monitor of the day showed (F3 toggles it)")
+      ->type_name("sharp|scanlines")
+      ->check(unlisted(CLI::IsMember({"sharp", "scanlines"})));
   app.add_option("--volume", options.volume, "window: sound volume in percent (default 100)")
       ->type_name("0..100")
       ->check(unlisted(CLI::Range(0, 100)));
@@ -146,8 +164,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   }
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
-                           "--record", "--play", "--video", "--scale", "--aspect", "--volume", "--run-ahead", "--config",
-                           "--submit", "--board", "--name"})
+                           "--level", "--lives", "--record", "--play", "--video", "--scale", "--aspect", "--picture",
+                           "--volume", "--run-ahead", "--config", "--submit", "--board", "--name"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;
@@ -174,6 +192,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
 #endif
   if (!app.get_option("--dir")->empty()) options.dir = dir;
   options.square_pixels = aspect == "square";
+  options.scanlines = picture == "scanlines";
   options.speaker_sound = sound == "speaker";
   options.pause_on_focus_loss = !keep_running;
   if (seed >= 0) options.seed = static_cast<uint16_t>(seed);
@@ -191,6 +210,23 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   if (!options.video.empty() && !video_name_known(options.video)) {
     message = "--video: " + options.video + " names no video kind this program writes (.mkv, .webm, .mp4)";
     return ParseOutcome::usage_error;
+  }
+  for (const char* name : {"--level", "--lives"})
+    if (!practice && !app.get_option(name)->empty()) {
+      message = std::string(name) + " is for --practice";
+      return ParseOutcome::usage_error;
+    }
+  if (practice && !app.get_option("--start")->empty()) {
+    message = "--practice starts a one-player game at once: --start cannot be given with it";
+    return ParseOutcome::usage_error;
+  }
+  if (practice && !options.play.empty()) {
+    message = "--practice cannot be given with --play: a replay plays as it was recorded, a practice run's as one";
+    return ParseOutcome::usage_error;
+  }
+  if (practice) {
+    options.practice = practice_start;
+    options.start = 1;
   }
   if (!options.play.empty())
     for (const char* name : {"--seed", "--keys", "--frames", "--start", "--dir", "args"})

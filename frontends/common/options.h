@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/key_script.h"
+#include "common/practice.h"
 #include "platform/dos_files.h"
 
 namespace vormix::frontend {
@@ -29,9 +30,12 @@ struct Options {
   int start = -1;  // 0, 1 or 2: that game at once instead of the first title
   std::string record;  // write a replay of the run here
   std::string play;    // replay this recording instead of seed, keys, end and arguments
+  // --practice: its one-player games start at this level with these men, and no score is kept.
+  std::optional<PracticeStart> practice;
   bool stats = false;  // headless: print the throughput at the end
   std::string video;   // headless: write the run as a video file
   bool speaker_sound = false;  // --sound speaker: the synth through the filter of a PC's own speaker
+  bool input_display = false;  // the keys and stick the game receives, over the window and in --video
   // Sending a recorded game to a board server instead of running.
   std::string submit;  // the replay
   std::string board;   // the board's address, http://HOST:PORT or https://...
@@ -41,6 +45,7 @@ struct Options {
   bool fullscreen = false;
   bool integer_scale = false;
   bool square_pixels = false;  // --aspect square: 320 x 200 as drawn, not stretched to 4:3
+  bool scanlines = false;      // --picture scanlines: the dark gaps between the lines of a 200-line monitor
   int volume = 100;
   bool mute = false;
   bool pause_on_focus_loss = true;

@@ -1,7 +1,9 @@
 #include "common/replay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 
 #include "common/named_file.h"
@@ -75,6 +77,19 @@ struct ReplayParser {
   int line_number = 0;
   bool seen_seed = false, seen_start = false, seen_high_score = false, seen_final = false;
   int version = 0;
+  // Where the events and checks of the run since the last rewind begin in the lists, and the
+  // period that run starts from.
+  size_t stretch_events = 0, stretch_checks = 0;
+  uint64_t stretch_start = 0;
+  // The stamps of the run's record as it stands: the events delivered on the way to here.
+  std::vector<uint64_t> history = {};
+
+  const ReplayEvent* last_event() const {
+    return r.events.size() > stretch_events ? &r.events.back() : nullptr;
+  }
+  const ReplayCheck* last_check() const {
+    return r.checks.size() > stretch_checks ? &r.checks.back() : nullptr;
+  }
 
   bool fail(const std::string& what) {
     error = "line " + std::to_string(line_number) + ": " + shown(what);
@@ -101,8 +116,47 @@ struct ReplayParser {
     } else if (kind == Kind::stick) {
       if (!number(w[2], e.x) || !number(w[3], e.y)) return fail("stick counts are 0..65535");
     }
-    if (!r.events.empty() && e.stamp < r.events.back().stamp) return fail("events out of order");
+    if (last_event() != nullptr && e.stamp < last_event()->stamp) return fail("events out of order");
+    if (platform::retraces_at(e.stamp) < stretch_start)
+      return fail("an event before the display period the rewind went back to");
+    if (!history.empty() && e.stamp < history.back()) return fail("an event before the last one the rewind kept");
+    history.push_back(e.stamp);
     r.events.push_back(e);
+    return true;
+  }
+
+  bool practice(const std::vector<std::string_view>& w) {
+    if (version < 3) return fail("\"practice\" needs replay version 3");
+    if (r.practice) return fail("a second \"practice\"");
+    PracticeStart p;
+    if (w.size() != 3 || !number(w[1], p.level) || !number(w[2], p.lives) || !practice_start_valid(p))
+      return fail("\"practice\" takes a level " + std::to_string(PRACTICE_LEVEL_MIN) + ".." +
+                  std::to_string(PRACTICE_LEVEL_MAX) + " and the men " + std::to_string(PRACTICE_LIVES_MIN) + ".." +
+                  std::to_string(PRACTICE_LIVES_MAX));
+    r.practice = p;
+    return true;
+  }
+
+  bool rewind(const std::vector<std::string_view>& w) {
+    if (version < 3) return fail("\"rewind\" needs replay version 3");
+    ReplayRewind b;
+    if (w.size() != 4 || !number(w[1], b.at) || !number(w[2], b.to) || !number(w[3], b.kept) || b.at > MAX_RETRACE ||
+        b.to >= b.at)
+      return fail("\"rewind\" takes the display period the run stood at, an earlier one it went back to and the "
+                  "events delivered by then");
+    if (b.kept > history.size()) return fail("a rewind keeping more events than the run had delivered");
+    if (b.kept > 0 && platform::retraces_at(history[b.kept - 1]) > b.to)
+      return fail("a rewind keeping an event after the display period it went back to");
+    if (b.at < stretch_start) return fail("a rewind from before the display period the last one went back to");
+    if (last_event() != nullptr && platform::retraces_at(last_event()->stamp) > b.at)
+      return fail("an event after the display period of the rewind that follows it");
+    if (last_check() != nullptr && last_check()->retrace > b.at)
+      return fail("a check after the display period of the rewind that follows it");
+    b.events = stretch_events = r.events.size();
+    b.checks = stretch_checks = r.checks.size();
+    stretch_start = b.to;
+    history.resize(b.kept);
+    r.rewinds.push_back(b);
     return true;
   }
 
@@ -122,10 +176,13 @@ struct ReplayParser {
           c.retrace % CHECK_PERIOD != 0 || w[2].size() != 16 || !number(w[2], c.hash, 16))
         return fail("\"check\" takes a retrace, a multiple of " + std::to_string(CHECK_PERIOD) +
                     ", and a 16-digit hex state hash");
-      if (!r.checks.empty() && c.retrace <= r.checks.back().retrace) return fail("checks out of order");
+      if (last_check() != nullptr && c.retrace <= last_check()->retrace) return fail("checks out of order");
+      if (c.retrace < stretch_start) return fail("a check before the display period the rewind went back to");
       r.checks.push_back(c);
       return true;
     }
+    if (name == "practice") return practice(w);
+    if (name == "rewind") return rewind(w);
     if (name == "arg") {
       // The argument is the rest of the line after one space, kept exactly.
       const size_t at = line.find("arg") + 3;
@@ -179,9 +236,11 @@ struct ReplayParser {
         return fail("\"final\" at retrace " + std::string(w[1]) + beyond(w[1]));
       if (w.size() != 3 || !number(w[1], r.final_retrace) || w[2].size() != 16 || !number(w[2], r.final_hash, 16))
         return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
-      if (!r.events.empty() && platform::retraces_at(r.events.back().stamp) > r.final_retrace)
+      if (last_event() != nullptr && platform::retraces_at(last_event()->stamp) > r.final_retrace)
         return fail("an event after the final retrace");
-      if (!r.checks.empty() && r.checks.back().retrace > r.final_retrace) return fail("a check after the final retrace");
+      if (last_check() != nullptr && last_check()->retrace > r.final_retrace)
+        return fail("a check after the final retrace");
+      if (r.final_retrace < stretch_start) return fail("\"final\" before the display period the rewind went back to");
       return true;
     }
     return fail("unknown item \"" + std::string(name) + "\"");
@@ -192,11 +251,31 @@ struct ReplayParser {
     if (w.size() != 2 || w[0] != MAGIC)
       return fail("not a replay (it should start \"VORMIX-REPLAY " + std::to_string(REPLAY_VERSION) + "\")");
     if (!number(w[1], version) || version < REPLAY_VERSION_WITHOUT_CHECKS || version > REPLAY_VERSION)
-      return fail("replay version " + std::string(w[1]) + " is not supported (this program plays version " +
-                  std::to_string(REPLAY_VERSION) + ")");
+      return fail("replay version " + std::string(w[1]) + " is not supported (this program plays versions " +
+                  std::to_string(REPLAY_VERSION_WITHOUT_CHECKS) + " to " + std::to_string(REPLAY_VERSION) + ")");
     return true;
   }
 };
+
+Replay replay_history(const Replay& r) {
+  Replay h = r;
+  h.events.clear();
+  h.checks.clear();
+  h.rewinds.clear();
+  size_t event = 0, check = 0;
+  for (const ReplayRewind& b : r.rewinds) {
+    for (; event < b.events && event < r.events.size(); ++event) h.events.push_back(r.events[event]);
+    for (; check < b.checks && check < r.checks.size(); ++check) h.checks.push_back(r.checks[check]);
+    h.events.resize(std::min(h.events.size(), b.kept));
+    // The check at the period gone back to is taken again on the way on.
+    std::erase_if(h.checks, [&](const ReplayCheck& c) { return c.retrace >= b.to; });
+  }
+  h.events.insert(h.events.end(), r.events.begin() + static_cast<ptrdiff_t>(std::min(event, r.events.size())),
+                  r.events.end());
+  h.checks.insert(h.checks.end(), r.checks.begin() + static_cast<ptrdiff_t>(std::min(check, r.checks.size())),
+                  r.checks.end());
+  return h;
+}
 
 std::string hash_text(uint64_t hash) {
   char text[17];
@@ -205,7 +284,9 @@ std::string hash_text(uint64_t hash) {
 }
 
 std::string format_replay(const Replay& r) {
-  const int version = r.checks.empty() ? REPLAY_VERSION_WITHOUT_CHECKS : REPLAY_VERSION;
+  const int version = r.practice || !r.rewinds.empty() ? REPLAY_VERSION
+                      : r.checks.empty()                ? REPLAY_VERSION_WITHOUT_CHECKS
+                                                        : REPLAY_VERSION_WITH_CHECKS;
   std::string out = std::string(MAGIC) + " " + std::to_string(version) + "\n";
   out += "seed " + std::to_string(r.seed) + "\n";
   for (const std::string& arg : r.dos_args) out += "arg " + arg + "\n";
@@ -213,14 +294,27 @@ std::string format_replay(const Replay& r) {
   out += "high-score " + (r.high_score ? std::to_string(*r.high_score) : std::string("none")) + "\n";
   if (r.start_stick)
     out += "stick-start " + std::to_string(r.start_stick->first) + " " + std::to_string(r.start_stick->second) + "\n";
-  // Each check before the first event past its period's start.
+  if (r.practice) out += "practice " + std::to_string(r.practice->level) + " " + std::to_string(r.practice->lives) + "\n";
+  // Each check before the first event past its period's start, and each rewind after the events
+  // and checks recorded before it.
   auto check = r.checks.begin();
-  const auto checks_until = [&](uint64_t stamp) {
-    for (; check != r.checks.end() && platform::retrace_start(check->retrace) < stamp; ++check)
+  auto rewind = r.rewinds.begin();
+  const auto checks_until = [&](uint64_t stamp, size_t end) {
+    for (; check < r.checks.begin() + static_cast<ptrdiff_t>(end) && platform::retrace_start(check->retrace) < stamp;
+         ++check)
       out += "check " + std::to_string(check->retrace) + " " + hash_text(check->hash) + "\n";
   };
-  for (const ReplayEvent& e : r.events) {
-    checks_until(e.stamp);
+  const auto rewinds_until = [&](size_t event) {
+    for (; rewind != r.rewinds.end() && rewind->events <= event; ++rewind) {
+      checks_until(UINT64_MAX, std::min(rewind->checks, r.checks.size()));
+      out += "rewind " + std::to_string(rewind->at) + " " + std::to_string(rewind->to) + " " +
+             std::to_string(rewind->kept) + "\n";
+    }
+  };
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    rewinds_until(i);
+    const ReplayEvent& e = r.events[i];
+    checks_until(e.stamp, rewind == r.rewinds.end() ? r.checks.size() : std::min(rewind->checks, r.checks.size()));
     const std::string stamp = stamp_text(e.stamp);
     switch (e.kind) {
       case Kind::key: out += "key " + stamp + " " + hex_byte(e.key.scan) + " " + hex_byte(e.key.ch) + "\n"; break;
@@ -229,7 +323,8 @@ std::string format_replay(const Replay& r) {
       case Kind::end: out += "end " + stamp + "\n"; break;
     }
   }
-  checks_until(UINT64_MAX);
+  rewinds_until(r.events.size());
+  checks_until(UINT64_MAX, r.checks.size());
   out += "final " + std::to_string(r.final_retrace) + " " + hash_text(r.final_hash) + "\n";
   return out;
 }

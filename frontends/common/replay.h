@@ -13,10 +13,16 @@
 //   end 1500                 the end of the run was requested (closed window, --frames, signal)
 //   check 300 0123456789abcdef   version 2: the state hash at the first step of virtual time at
 //                            or after the start of display period 300, every CHECK_PERIOD periods
+//   practice 5 3             version 3: a practice run, its one-player games starting at level 5
+//                            with 3 men
+//   rewind 1520 1100 37      version 3: in display period 1520 the player went back to period
+//                            1100, where the first 37 input events of the run's record so far
+//                            had been delivered (the others were left behind); the events and
+//                            checks after this line are those of the run from there on
 //   final 1500 0123456789abcdef
 //
-// Version 2 adds only the "check" lines: a replay without them is written as version 1, and
-// both are played.
+// Version 2 adds only the "check" lines, version 3 the "practice" and "rewind" lines: a replay is
+// written in the lowest version that holds it, and all three are played.
 // A stamp is the retrace number k (the event is due at retrace_start(k)); an event due between
 // two retrace starts is written "k+c", c cycles after retrace_start(k). Blank lines and lines
 // starting with '#' are ignored.
@@ -30,11 +36,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/practice.h"
 #include "platform/machine.h"
 
 namespace vormix::frontend {
 
-inline constexpr int REPLAY_VERSION = 2;
+inline constexpr int REPLAY_VERSION = 3;
+inline constexpr int REPLAY_VERSION_WITH_CHECKS = 2;
 inline constexpr int REPLAY_VERSION_WITHOUT_CHECKS = 1;
 // Display periods from one check to the next: 5 s.
 inline constexpr uint64_t CHECK_PERIOD = 300;
@@ -60,6 +68,17 @@ struct ReplayEvent {
   }
 };
 
+// A return to an earlier moment of the run. The events and checks before it in the replay's lists
+// were recorded before it; those from there on come from the moment it went back to.
+struct ReplayRewind {
+  uint64_t at = 0;  // the display period the run stood at
+  uint64_t to = 0;  // the display period it went back to, before `at`
+  size_t kept = 0;  // the events of the run's record (replay_history) delivered before that moment
+  size_t events = 0;  // the replay's events recorded before the return
+  size_t checks = 0;  // and its checks
+  bool operator==(const ReplayRewind&) const = default;
+};
+
 struct Replay {
   uint16_t seed = 0;
   std::vector<std::string> dos_args;
@@ -67,19 +86,26 @@ struct Replay {
   std::optional<int16_t> high_score;  // none: VORMIX.EXE was not there
   // Stick A's counts at power-on, before the joystick detection reads them; none: no stick.
   std::optional<std::pair<uint16_t, uint16_t>> start_stick;
-  std::vector<ReplayEvent> events;    // in stamp order
-  std::vector<ReplayCheck> checks;    // in retrace order, each a multiple of CHECK_PERIOD
+  std::optional<PracticeStart> practice;  // none: not a practice run
+  // In stamp order, and the checks in retrace order, from each rewind on.
+  std::vector<ReplayEvent> events;
+  std::vector<ReplayCheck> checks;    // each a multiple of CHECK_PERIOD
+  std::vector<ReplayRewind> rewinds;  // in the order they were made
   uint64_t final_retrace = 0;
   uint64_t final_hash = 0;
   bool operator==(const Replay&) const = default;
 };
 
+// The run a replay with rewinds ended with, as one straight run: the events delivered on its way,
+// and the checks taken on it, without the rewinds. Played, it ends in the same state.
+Replay replay_history(const Replay& r);
+
 // A state hash as the replay writes it: 16 hex digits.
 std::string hash_text(uint64_t hash);
 
 std::string format_replay(const Replay& r);
-// Refuses anything but a whole, well-formed replay of version 1 or 2; `error` then says what is
-// wrong and on which line.
+// Refuses anything but a whole, well-formed replay of version 1, 2 or 3; `error` then says what
+// is wrong and on which line.
 bool parse_replay(std::string_view text, Replay& r, std::string& error);
 
 // A replay of many hours is a few MB: anything much longer is refused before it fills memory.

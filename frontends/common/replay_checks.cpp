@@ -1,5 +1,7 @@
 #include "common/replay_checks.h"
 
+#include <algorithm>
+
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -11,6 +13,10 @@ void CheckingHost::before_advance(platform::Machine& m, uint64_t target) {
     next = seen.back().retrace + CHECK_PERIOD;
   }
   inner.before_advance(m, target);
+}
+
+void checks_from(CheckingHost& h, uint64_t retrace) {
+  h.next = std::max(CHECK_PERIOD, (retrace + CHECK_PERIOD - 1) / CHECK_PERIOD * CHECK_PERIOD);
 }
 
 std::string first_check_missed(const std::vector<ReplayCheck>& recorded, const std::vector<ReplayCheck>& seen) {

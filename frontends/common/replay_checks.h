@@ -24,6 +24,9 @@ struct CheckingHost final : platform::Host {
   uint64_t next = CHECK_PERIOD;
 };
 
+// The run went back to display period `retrace`: the checks are taken again from there.
+void checks_from(CheckingHost& h, uint64_t retrace);
+
 // Empty when the run went through every recorded check in the recorded state, else what the
 // first it missed says: the period, the recorded hash and the run's (or that it never got there).
 std::string first_check_missed(const std::vector<ReplayCheck>& recorded, const std::vector<ReplayCheck>& seen);

@@ -17,9 +17,12 @@ bool begin_playback(Playback& pb, Options& options, std::string& error) {
   const bool read = options.play_text ? parse_replay(*options.play_text, pb.replay, error)
                                       : read_replay_file(pb.path, pb.replay, error);
   if (!read) return false;
+  // A practice run's returns are played as the straight run they left.
+  if (!pb.replay.rewinds.empty()) pb.replay = replay_history(pb.replay);
   options.seed = pb.replay.seed;
   options.dos_args = pb.replay.dos_args;
   options.start = pb.replay.start;
+  options.practice = pb.replay.practice;
   options.memory_drive = replay_program_file(pb.replay);
   options.keys.clear();
   options.frames.reset();

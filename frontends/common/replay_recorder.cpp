@@ -90,6 +90,7 @@ void start_recording(ReplayRecorder& r, const Session& s, const std::vector<std:
   r.replay.dos_args = dos_args;
   r.replay.start = start;
   r.replay.high_score = stored_high_score(s.program->machine.dos);
+  if (s.program->practice_level > 0) r.replay.practice = PracticeStart{s.program->practice_level, s.program->practice_lives};
   const platform::GamePort& port = s.program->machine.game_port;
   if (port.stick_x < platform::AXIS_ABSENT || port.stick_y < platform::AXIS_ABSENT)
     r.replay.start_stick = {port.stick_x, port.stick_y};

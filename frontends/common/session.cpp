@@ -9,6 +9,7 @@
 
 #include "common/dos_directory.h"
 #include "common/dos_open.h"
+#include "common/replay_recorder.h"
 #include "common/windows_names.h"
 #include "driver/driver.h"
 
@@ -46,7 +47,8 @@ struct Asked {
 bool prepare_outputs(Session& s, const Options& options, std::string& error) {
   const Asked asked[] = {{"--record", options.record, s.record},
                          {"--dump-state", options.dump_state, s.dump},
-                         {"--screenshot", options.screenshot, s.screenshot}};
+                         {"--screenshot", options.screenshot, s.screenshot},
+                         {"--video", options.video, s.video}};
   std::vector<const Asked*> named;
   for (const Asked& a : asked) {
     if (a.path.empty()) continue;
@@ -125,15 +127,30 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
     p.machine.dos.memory_file = *options.memory_drive;
   } else if (scores_kept) {
     attach_dos_drive(p.machine.dos, s.drive);
-    s.drive.notice = &p.best_score_words;
+    if (!options.practice) s.drive.notice = &p.best_score_words;
   }
   // The game still plays with a program file that lasts as long as the run.
   if (!scores_kept) {
     const std::string bytes = fresh_program_file(10);
     p.machine.dos.memory_file = {"VORMIX.EXE", {bytes.begin(), bytes.end()}};
   }
+  if (options.practice) {
+    // The title shows the best score, but the game writes its word into a copy in memory only.
+    const std::optional<int16_t> best = stored_high_score(p.machine.dos);
+    const std::string bytes = best ? fresh_program_file(*best) : std::string{};
+    const platform::MemoryFile copy = best ? platform::MemoryFile{"VORMIX.EXE", {bytes.begin(), bytes.end()}}
+                                           : platform::MemoryFile{};
+    p.machine.dos = platform::DosFiles{};
+    p.machine.dos.memory_file = copy;
+    p.practice_level = static_cast<int16_t>(options.practice->level);
+    p.practice_lives = static_cast<int16_t>(options.practice->lives);
+  }
   p.start_game = static_cast<int16_t>(options.start);
-  if (playing(options))
+  if (options.practice && playing(options))
+    p.best_score_words = "A replay of a practice run: its scores were never kept, and the best score stays as it was.";
+  else if (options.practice)
+    p.best_score_words = PRACTICE_WORDS;
+  else if (playing(options))
     p.best_score_words = "The best score of a replay is not kept: it plays on a drive of its own.";
   else if (!scores_kept && s.dos_directory.empty())
     p.best_score_words = "Your best score could not be kept this time: with no home folder (HOME is not set) there "

@@ -12,6 +12,10 @@
 
 namespace vormix::frontend {
 
+// What the closing notice says of a practice run.
+inline constexpr const char* PRACTICE_WORDS =
+    "A practice run: nothing it scores is kept, and the best score stays as it was.";
+
 struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
   std::string dos_directory;  // empty for a drive in memory
@@ -19,7 +23,7 @@ struct Session {
   // Where F12 puts its pictures when no DOS directory is held (a replay): the user data directory.
   std::unique_ptr<DosDrive> picture_folder;
   // The outputs the command line asks for, checked before the run.
-  NamedOutput screenshot, dump, record;
+  NamedOutput screenshot, dump, record, video;
   uint16_t seed = 0;
   bool end_captured = false;
   std::string end_state;  // the state dump's text as the run ended, before the game shut down

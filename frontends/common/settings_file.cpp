@@ -141,6 +141,12 @@ struct Loader {
       if (given(options, "--aspect")) return;
       if (s.value == "4:3" || s.value == "square") options.square_pixels = s.value == "square";
       else bad(s, "4:3 or square", options.square_pixels ? "square" : "4:3");
+    } else if (s.key == "picture") {
+      if (given(options, "--picture")) return;
+      if (s.value == "sharp" || s.value == "scanlines") options.scanlines = s.value == "scanlines";
+      else bad(s, "sharp or scanlines", options.scanlines ? "scanlines" : "sharp");
+    } else if (s.key == "input_display") {
+      flag(s, "--input-display", options.input_display);
     } else if (s.key == "volume") {
       if (given(options, "--volume")) return;
       if (const auto n = parse_int(s.value, 0, 100)) options.volume = *n;
@@ -272,9 +278,11 @@ std::string settings_text(const Options& o) {
   t += std::string("fullscreen = ") + yes_no(o.fullscreen) + "\n";
   t += std::string("integer_scale = ") + yes_no(o.integer_scale) + "\n";
   t += std::string("aspect = ") + (o.square_pixels ? "square" : "4:3") + "\n";
+  t += std::string("picture = ") + (o.scanlines ? "scanlines" : "sharp") + "\n";
   t += "volume = " + std::to_string(o.volume) + "\n";
   t += std::string("mute = ") + yes_no(o.mute) + "\n";
   t += std::string("sound = ") + (o.speaker_sound ? "speaker" : "clean") + "\n";
+  t += std::string("input_display = ") + yes_no(o.input_display) + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
   t += "run_ahead = " + std::to_string(o.run_ahead) + "\n";
   t += "\n[game]\n";

@@ -1,6 +1,7 @@
 // The player's settings file: INI, read with SimpleIni. What it says fills every option the
 // command line left out; what it leaves out keeps its default. The window writes back the
-// settings the player changed while playing (fullscreen, volume, mute).
+// settings the player changed while playing (fullscreen, volume, mute, picture, sound, the
+// input display).
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -39,7 +39,8 @@ int run_headless(const Options& options) {
       std::string error;
       const uint64_t total = !opened.options.play.empty() ? opened.replay.playback.replay.final_retrace
                                                           : opened.options.frames.value_or(0);
-      video = video_open(opened.options.video, total, opened.options.speaker_sound, error);
+      const VideoLook look{opened.options.speaker_sound, opened.options.input_display};
+      video = video_open(opened.session.video, total, look, error);
       if (video == nullptr) {
         hooks.tell(error);
         status = STATUS_USAGE;

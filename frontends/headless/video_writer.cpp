@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/input_overlay.h"
 #include "common/speaker_cone.h"
 #include "common/speaker_synth.h"
 #include "platform/clock.h"
@@ -14,7 +15,10 @@
 
 #if defined(VORMIX_HAVE_VIDEO)
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,7 +37,7 @@ namespace vormix::frontend {
 struct VideoWriter {};
 void VideoWriterDeleter::operator()(VideoWriter* v) const { delete v; }
 bool video_supported() { return false; }
-VideoWriterPtr video_open(const std::string&, uint64_t, bool, std::string& error) {
+VideoWriterPtr video_open(const NamedOutput&, uint64_t, const VideoLook&, std::string& error) {
   error = "this build writes no video (it was made without FFmpeg's libraries)";
   return nullptr;
 }
@@ -53,6 +57,8 @@ namespace {
   X(avutil, av_frame_free) \
   X(avutil, av_frame_get_buffer) \
   X(avutil, av_frame_make_writable) \
+  X(avutil, av_free) \
+  X(avutil, av_malloc) \
   X(avutil, av_log_set_level) \
   X(avutil, av_opt_set) \
   X(avutil, av_opt_set_int) \
@@ -73,8 +79,9 @@ namespace {
   X(avformat, avformat_free_context) \
   X(avformat, avformat_new_stream) \
   X(avformat, avformat_write_header) \
-  X(avformat, avio_closep) \
-  X(avformat, avio_open)
+  X(avformat, avio_alloc_context) \
+  X(avformat, avio_context_free) \
+  X(avformat, avio_flush)
 
 struct Ffmpeg {
 #define VORMIX_POINTER(lib, name) decltype(&::name) name = nullptr;
@@ -163,6 +170,8 @@ struct Encoder {
 
 struct VideoWriter {
   std::string path;
+  const NamedOutput* out = nullptr;  // the output checked before the run
+  GrowingOutput file;  // the new file the video goes into, which then takes its name
   AVFormatContext* format = nullptr;
   Encoder video;
   Encoder audio;
@@ -172,6 +181,9 @@ struct VideoWriter {
 
   uint64_t next_retrace = 1;  // the first retrace without a frame yet
   std::vector<uint32_t> picture = std::vector<uint32_t>(static_cast<size_t>(WIDTH * HEIGHT));
+  bool input_display = false;
+  InputTracker input;
+  std::vector<uint32_t> overlay;
 
   SpeakerSynth synth;
   std::optional<SpeakerCone> cone;  // --sound speaker
@@ -190,9 +202,14 @@ struct VideoWriter {
     }
     av().av_packet_free(&packet);
     if (format != nullptr) {
-      if (format->pb != nullptr) av().avio_closep(&format->pb);
+      close_io();
       av().avformat_free_context(format);
     }
+  }
+  void close_io() {
+    if (format->pb == nullptr) return;
+    av().av_free(format->pb->buffer);
+    av().avio_context_free(&format->pb);
   }
 };
 
@@ -204,6 +221,12 @@ namespace {
 
 bool fail(VideoWriter& v, const std::string& what, int code) {
   if (v.error.empty()) v.error = v.path + ": " + what + (code < 0 ? ": " + av_message(code) : "");
+  return false;
+}
+
+// A failure whose line names the file already.
+bool told(VideoWriter& v, const std::string& line) {
+  if (v.error.empty()) v.error = line;
   return false;
 }
 
@@ -301,11 +324,54 @@ bool open_stream(VideoWriter& v, Encoder& e, const char* name, bool picture) {
   return true;
 }
 
+// The muxer writes into the new file through these (FFmpeg's own file protocol would open it by
+// a name, which it has none of yet).
+template <typename Byte>
+int write_bytes(void* opaque, Byte* bytes, int size) {
+  const int fd = static_cast<VideoWriter*>(opaque)->file.fd;
+  for (int done = 0; done < size;) {
+    const ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+    done += static_cast<int>(n);
+  }
+  return size;
+}
+
+int64_t seek_to(void* opaque, int64_t offset, int whence) {
+  const int fd = static_cast<VideoWriter*>(opaque)->file.fd;
+  if ((whence & AVSEEK_SIZE) != 0) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+constexpr int IO_BUFFER = 1 << 16;
+
+bool open_io(VideoWriter& v) {
+  auto* buffer = static_cast<unsigned char*>(av().av_malloc(IO_BUFFER));
+  if (buffer == nullptr) return fail(v, "out of memory", 0);
+  v.format->pb = av().avio_alloc_context(buffer, IO_BUFFER, 1, &v, nullptr, write_bytes, seek_to);
+  if (v.format->pb == nullptr) {
+    av().av_free(buffer);
+    return fail(v, "out of memory", 0);
+  }
+  v.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
 // The shown page, 0xRRGGBB per pixel, into the frame: BGR0 as it lies in memory, or G, B and R planes.
-bool encode_picture(VideoWriter& v, const platform::Ega& ega) {
+bool encode_picture(VideoWriter& v, const platform::Machine& m) {
   Encoder& e = v.video;
   if (av().av_frame_make_writable(e.frame) < 0) return fail(v, "out of memory", 0);
-  platform::ega_render_xrgb(ega, v.picture.data());
+  platform::ega_render_xrgb(m.ega, v.picture.data());
+  if (v.input_display) {
+    v.overlay.assign(static_cast<size_t>(WIDTH * HEIGHT), 0);
+    draw_input_overlay(input_look(v.input, m), v.overlay);
+    overlay_onto(v.overlay, v.picture.data());
+  }
   for (int y = 0; y < HEIGHT; ++y) {
     const uint32_t* row = v.picture.data() + static_cast<size_t>(y * WIDTH);
     if (e.context->pix_fmt == AV_PIX_FMT_BGR0) {
@@ -382,14 +448,17 @@ void show_progress(VideoWriter& v, bool last) {
 
 }  // namespace
 
-VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool speaker_sound, std::string& error) {
+VideoWriterPtr video_open(const NamedOutput& out, uint64_t total_periods, const VideoLook& look, std::string& error) {
+  const std::string& path = out.path;
   if (!av().loaded) {
     error = path + ": " + av().error;
     return nullptr;
   }
   VideoWriterPtr v(new VideoWriter);
-  if (speaker_sound) v->cone = speaker_cone(SYNTH_RATE);
+  if (look.speaker_sound) v->cone = speaker_cone(SYNTH_RATE);
+  v->input_display = look.input_display;
   v->path = path;
+  v->out = &out;
   v->total_periods = total_periods;
   v->progress = isatty(STDERR_FILENO) == 1;
   av().av_log_set_level(AV_LOG_ERROR);  // the encoders' own reports are not the player's business
@@ -399,8 +468,8 @@ VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool 
   ok = ok && open_stream(*v, v->video, codecs.video, true) && open_stream(*v, v->audio, codecs.audio, false);
   if (ok) {
     v->packet = av().av_packet_alloc();
-    const int opened = av().avio_open(&v->format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    ok = opened >= 0 ? true : fail(*v, "cannot write", opened);
+    std::string why;
+    ok = begin_output(out, v->file, why) ? open_io(*v) : told(*v, why);
   }
   if (ok) {
     const int header = av().avformat_write_header(v->format, nullptr);
@@ -421,7 +490,7 @@ void video_advance(VideoWriter& v, const platform::Machine& m, uint64_t target) 
     synth_change(v.synth, sample_time(c.cycles), c.on, c.divisor);
   }
   while (platform::retrace_start(v.next_retrace) <= target && v.error.empty()) {
-    encode_picture(v, m.ega);
+    encode_picture(v, m);
     ++v.next_retrace;
   }
   render_sound(v, sample_time(target));
@@ -445,9 +514,13 @@ bool video_close(VideoWriter& v, std::string& error) {
     if (trailer < 0) fail(v, "cannot write", trailer);
   }
   if (v.format->pb != nullptr) {
-    const int closed = av().avio_closep(&v.format->pb);
-    if (closed < 0) fail(v, "cannot write", closed);
+    av().avio_flush(v.format->pb);
+    if (v.format->pb->error < 0) fail(v, "cannot write", v.format->pb->error);
+    v.close_io();
   }
+  std::string why;
+  if (v.error.empty() && !finish_output(*v.out, v.file, why)) told(v, why);
+  if (!v.error.empty()) abandon_output(v.file);
   show_progress(v, true);
   error = v.error;
   return error.empty();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/named_file.h"
 #include "platform/machine.h"
 
 namespace vormix::frontend {
@@ -23,10 +24,15 @@ using VideoWriterPtr = std::unique_ptr<VideoWriter, VideoWriterDeleter>;
 // Whether this build can write videos (FFmpeg's libraries were found when it was made).
 bool video_supported();
 
-// Opens the file; null with one line in `error`. `total_periods` (0: unknown) is for the
-// progress bar, drawn on standard error when that is a terminal.
-// `speaker_sound`: the sound through the PC speaker's filter (common/speaker_cone.h).
-VideoWriterPtr video_open(const std::string& path, uint64_t total_periods, bool speaker_sound, std::string& error);
+struct VideoLook {
+  bool speaker_sound = false;  // the sound through the PC speaker's filter (common/speaker_cone.h)
+  bool input_display = false;  // the keys and stick the game receives over the picture (common/input_overlay.h)
+};
+
+// Starts the file, beside the output checked before the run: it takes the output's name when
+// video_close ends it whole. Null with one line in `error`. `total_periods` (0: unknown) is for
+// the progress bar, drawn on standard error when that is a terminal.
+VideoWriterPtr video_open(const NamedOutput& out, uint64_t total_periods, const VideoLook& look, std::string& error);
 // Before the machine's clock moves to `target`: a frame for every retrace up to `target` with
 // the picture shown now, and the sound up to it with the speaker's changes still queued.
 void video_advance(VideoWriter& v, const platform::Machine& m, uint64_t target);

@@ -10,15 +10,27 @@
 namespace vormix::frontend {
 namespace {
 
-int64_t queued_samples(const AudioOut& a) {
-  return static_cast<int64_t>(SDL_GetQueuedAudioSize(a.device) / sizeof(int16_t));
-}
+// The device's queue is asked once a wake of the program; calls closer together than this are
+// the same wake.
+constexpr int64_t LOOK_GAP_NS = 1'000'000;
+
+// What is in the device queue as of the last look: what was queued since is counted, what the
+// device took since is not known until the next look.
+int64_t queued_samples(const AudioOut& a) { return static_cast<int64_t>(a.queued_total - a.consumed); }
 
 void submit(AudioOut& a, const float* samples, size_t count) {
   if (count == 0) return;
   if (a.cone) {
     a.shaped.assign(samples, samples + count);
     cone_process(*a.cone, a.shaped.data(), count);
+    if (a.cone_share != 1 || a.cone_target != 1) {
+      constexpr float step = 1.0f / SOUND_SWITCH;
+      for (size_t i = 0; i < count; ++i) {
+        a.cone_share = std::clamp(a.cone_target, a.cone_share - step, a.cone_share + step);
+        a.shaped[i] = samples[i] + (a.shaped[i] - samples[i]) * a.cone_share;
+      }
+      if (a.cone_share == 0) a.cone.reset();
+    }
     samples = a.shaped.data();
   }
   a.pcm.resize(count);
@@ -135,8 +147,12 @@ void render_until(AudioOut& a, double until_virtual, double wall) {
   a.rendered_to = std::max(a.rendered_to, until);
 }
 
-void note_consumed(AudioOut& a, int64_t now_ns) {
-  const uint64_t consumed = a.queued_total - static_cast<uint64_t>(queued_samples(a));
+// Asks the device how much of the queue it has taken, once a wake, and notes which speaker
+// changes have left the queue since the last look.
+void look(AudioOut& a, int64_t now_ns) {
+  if (now_ns < a.next_look_ns) return;
+  a.next_look_ns = now_ns + LOOK_GAP_NS;
+  const uint64_t consumed = a.queued_total - SDL_GetQueuedAudioSize(a.device) / sizeof(int16_t);
   if (a.first_feed_ns == 0) {
     a.first_feed_ns = now_ns;
     a.first_consumed = consumed;
@@ -185,6 +201,14 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
   return true;
 }
 
+void audio_set_speaker(AudioOut& a, bool speaker) {
+  if (speaker && !a.cone) {
+    a.cone = speaker_cone(SYNTH_RATE);
+    a.cone_share = 0;
+  }
+  a.cone_target = speaker ? 1.0f : 0.0f;
+}
+
 void audio_set_volume(AudioOut& a, int volume_percent) {
   synth_set_amplitude(a.synth, 0.25f * static_cast<float>(std::clamp(volume_percent, 0, 100)) / 100.0f);
 }
@@ -197,6 +221,7 @@ double audio_device_pace(const AudioOut& a) {
 
 void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& changes, const Pacer& pacer,
                         int64_t now_ns) {
+  if (a.device != 0) look(a, now_ns);
   for (const platform::SpeakerChange& c : changes) {
     if (a.device == 0) break;
     const double at_virtual = sample_time(c.cycles);
@@ -210,13 +235,12 @@ void audio_take_changes(AudioOut& a, std::vector<platform::SpeakerChange>& chang
       a.in_flight.push_back({pacer_due(pacer, c.cycles), static_cast<uint64_t>(std::ceil(at))});
   }
   changes.clear();
-  if (a.device != 0) note_consumed(a, now_ns);
 }
 
 void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns) {
   if (a.device == 0) return;
+  look(a, now_ns);
   render_until(a, sample_time(cycles), sample_time(wall));
-  note_consumed(a, now_ns);
 }
 
 void audio_pause(AudioOut& a) {
@@ -234,9 +258,13 @@ void audio_pause(AudioOut& a) {
 void audio_resume(AudioOut& a) {
   if (a.device == 0) return;
   SDL_ClearQueuedAudio(a.device);
+  a.consumed = a.queued_total;
+  a.next_look_ns = 0;
   synth_fade_in(a.synth);
   a.resuming = true;
 }
+
+void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
 
 void audio_close(AudioOut& a) {
   if (a.device == 0) return;

@@ -42,6 +42,10 @@ struct AudioOut {
   SDL_AudioDeviceID device = 0;
   SpeakerSynth synth;
   std::optional<SpeakerCone> cone;  // the speaker sound: every sample through the cone's filter
+  // A switch between the sounds glides over SOUND_SWITCH samples: the share of the cone's sound
+  // in what is heard, and where it goes (1: speaker, 0: clean, the cone then dropped).
+  float cone_share = 1;
+  float cone_target = 1;
   uint64_t queued_total = 0;  // samples handed to the device queue since it opened
   std::vector<float> mix;
   std::vector<float> shaped;  // mix through the cone
@@ -71,8 +75,9 @@ struct AudioOut {
   // at the latest, and when.
   int64_t first_feed_ns = 0;
   uint64_t first_consumed = 0;
-  uint64_t consumed = 0;
+  uint64_t consumed = 0;  // at the last look at the queue
   int64_t consumed_ns = 0;
+  int64_t next_look_ns = 0;  // the queue is not asked again before
 };
 
 // Opens the default device at 48 kHz mono; false with the reason in `error` (the game then runs
@@ -80,6 +85,10 @@ struct AudioOut {
 bool audio_open(AudioOut& a, int volume_percent, std::string& error);
 // Sets the volume in percent (0 silent, 100 full) while the sound plays: it glides, no click.
 void audio_set_volume(AudioOut& a, int volume_percent);
+// Switches to the speaker sound or back to the clean one while the sound plays, gliding from one
+// to the other over SOUND_SWITCH samples.
+void audio_set_speaker(AudioOut& a, bool speaker);
+inline constexpr int SOUND_SWITCH = SYNTH_RATE / 100;  // 10 ms
 // How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
 // first second.
 double audio_device_pace(const AudioOut& a);
@@ -92,6 +101,9 @@ void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);
+// The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
+// it stood, its later changes from their new times. Between audio_pause and audio_resume.
+void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);
 // Lets what is queued play out (the speaker has been switched off by then) and closes the device.
 void audio_close(AudioOut& a);
 

@@ -38,11 +38,12 @@ void run_ahead(RunAhead& ahead, Run& run) {
   }
   keep_moment(run, ahead.here);
   const size_t logged = run.parking.log.size();
+  const bool every_period = run.parking.every_period;
   run.parking.keep_out = true;
   run.parking.every_period = true;
   bool parked = true;
   for (int n = 0; n < ahead.periods && parked; ++n) parked = run_until_parked(run);
-  run.parking.every_period = false;
+  run.parking.every_period = every_period;
   run.parking.keep_out = false;
   if (!ahead.picture) ahead.picture = std::make_unique<platform::Ega>();
   *ahead.picture = program.machine.ega;

@@ -53,10 +53,24 @@ void put_pixel(uint8_t* row, int bytes, int x, uint32_t value) {
   }
 }
 
-// Makes sure the layout fits the window's surface as it is now; true when it had to change.
+SDL_Surface* window_pixels(Screen& s) {
+  if (s.shared == nullptr) return SDL_GetWindowSurface(s.window);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(s.window, &w, &h);
+  if (SDL_Surface* surface = shared_pixels_surface(s.shared, w, h)) return surface;
+  // The server would not share memory of this size: SDL's way from now on.
+  shared_pixels_close(s.shared);
+  s.shared = nullptr;
+  return SDL_GetWindowSurface(s.window);
+}
+
+// Makes sure the layout fits the window's pixels as they are now; true when it had to change.
 bool fit_layout(Screen& s) {
-  SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-  if (surface == nullptr) return false;
+  SDL_Surface* surface = window_pixels(s);
+  if (surface == nullptr) {
+    s.surface = nullptr;
+    return false;
+  }
   if (surface == s.surface && surface->w == s.surface_w && surface->h == s.surface_h) return false;
   s.surface = surface;
   s.surface_w = surface->w;
@@ -66,6 +80,8 @@ bool fit_layout(Screen& s) {
   s.row_source.resize(static_cast<size_t>(std::max(0, s.place.h)));
   for (int x = 0; x < s.place.w; ++x) s.column_source[static_cast<size_t>(x)] = x * SCREEN_WIDTH / s.place.w;
   for (int y = 0; y < s.place.h; ++y) s.row_source[static_cast<size_t>(y)] = y * SCREEN_HEIGHT / s.place.h;
+  s.column_ratio = s.place.w % SCREEN_WIDTH == 0 ? s.place.w / SCREEN_WIDTH : 0;
+  scanlines_fit(s.scanlines, s.place.h, SCREEN_HEIGHT);
   return true;
 }
 
@@ -103,7 +119,12 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
       src = s.composed_row.data();
     }
     const int* column = s.column_source.data();
-    if (direct) {
+    const int k = s.column_ratio;
+    if (direct && k > 0 && dx0 % k == 0 && dx1 % k == 0) {
+      // A whole number of window columns to a picture column: each pixel k times, no table.
+      auto* out = reinterpret_cast<uint32_t*>(row) + dx0;
+      for (int sx = dx0 / k; sx < dx1 / k; ++sx, out += k) std::fill_n(out, k, src[sx]);
+    } else if (direct) {
       auto* out = reinterpret_cast<uint32_t*>(row);
       for (int dx = dx0; dx < dx1; ++dx) out[dx] = src[column[dx]];
     } else {
@@ -111,11 +132,25 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
     }
     drawn_source = sy;
   }
+  if (direct && s.scanlines.on)
+    for (int dy = dy0; dy < dy1; ++dy)
+      scanlines_dim(s.scanlines, dy,
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                static_cast<ptrdiff_t>(s.place.y + dy) * surface->pitch) +
+                        s.place.x + dx0,
+                    dx1 - dx0);
   return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
 }
 
+// Before the window's pixels are written: shared with the X server, they may still be being
+// read for the picture before.
+void wait_for_pixels(Screen& s) {
+  if (s.shared != nullptr && shared_pixels_wait(s.shared)) ++s.waits;
+}
+
 void send(Screen& s, const SDL_Rect* rects, int count) {
-  if (count > 0) SDL_UpdateWindowSurfaceRects(s.window, rects, count);
+  if (count > 0 && s.shared != nullptr) shared_pixels_put(s.shared, rects, count);
+  else if (count > 0) SDL_UpdateWindowSurfaceRects(s.window, rects, count);
   ++s.presents;
 }
 
@@ -143,11 +178,13 @@ void set_own_fullscreen(Screen& s, bool on) {
 
 bool screen_open(Screen& s, const Options& options, std::string& error, std::string& notice) {
   s.square_pixels = options.square_pixels;
+  s.scanlines.on = options.scanlines;
   s.integer_scale = options.integer_scale;
-  // On X11 the window's pixels go to the display directly through shared memory, not through a
-  // graphics library's texture: a few small rectangles a frame need no graphics hardware, and
-  // a graphics library drawing in software would cost more than the whole game. Elsewhere
-  // there is no such direct way, and SDL's texture it is.
+  // The window's pixels go to the display without a graphics library's texture: a few small
+  // rectangles a frame need no graphics hardware, and a graphics library drawing in software
+  // would cost more than the whole game. On X11 they are shared with the server by our own
+  // means (SDL's would wait for the server after each picture) or, where the server shares no
+  // memory, by SDL's; elsewhere there is no such direct way, and SDL's texture it is.
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Rect usable{0, 0, 1024, 768};
   SDL_GetDisplayUsableBounds(0, &usable);
@@ -175,7 +212,8 @@ bool screen_open(Screen& s, const Options& options, std::string& error, std::str
   const PictureShape shape = picture_shape(options.square_pixels);
   SDL_SetWindowMinimumSize(s.window, shape.width, shape.height);
   set_icon(s.window);
-  if (SDL_GetWindowSurface(s.window) == nullptr) {
+  s.shared = shared_pixels_open(s.window);
+  if (window_pixels(s) == nullptr) {
     error = SDL_GetError();
     screen_close(s);
     return false;
@@ -185,6 +223,8 @@ bool screen_open(Screen& s, const Options& options, std::string& error, std::str
 }
 
 void screen_close(Screen& s) {
+  shared_pixels_close(s.shared);
+  s.shared = nullptr;
   if (s.window != nullptr) SDL_DestroyWindow(s.window);
   s.window = nullptr;
   s.surface = nullptr;
@@ -194,10 +234,12 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
   if (s.window == nullptr) return false;
   RowChanges changes;
   shown_page_update(s.picture, ega, changes);
+  wait_for_pixels(s);
   if (fit_layout(s)) {
     screen_redraw(s);
     return true;
   }
+  if (s.surface == nullptr) return false;
   s.dirty.clear();
   const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
   for (int band = 0; band < SCREEN_HEIGHT; band += BAND) {
@@ -230,6 +272,7 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
 
 void screen_redraw(Screen& s) {
   if (s.window == nullptr) return;
+  wait_for_pixels(s);
   fit_layout(s);
   if (s.surface == nullptr) return;
   SDL_FillRect(s.surface, nullptr, SDL_MapRGB(s.surface->format, 0, 0, 0));
@@ -254,16 +297,36 @@ void screen_set_paused(Screen& s, bool paused) {
   if (s.window != nullptr) SDL_SetWindowTitle(s.window, paused ? "VORMIX MAN (paused)" : WINDOW_TITLE);
 }
 
+void screen_set_scanlines(Screen& s, bool on) {
+  s.scanlines.on = on;
+  screen_redraw(s);
+}
+
 void screen_set_signs(Screen& s, const Signs& signs) {
   if (signs == s.signs) return;
   s.signs = signs;
+  const std::vector<uint32_t> before = std::move(s.sign_layer);
   draw_signs(signs, s.sign_layer);
   s.sign_rows.assign(SCREEN_HEIGHT, false);
   s.composed_row.resize(SCREEN_WIDTH);
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
     for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
       s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
-  screen_redraw(s);
+  // Only the picture rows whose signs changed are drawn again (the input display changes often).
+  if (s.window == nullptr || before.size() != s.sign_layer.size() || fit_layout(s)) return screen_redraw(s);
+  int first = SCREEN_HEIGHT, last = -1;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const auto row = static_cast<ptrdiff_t>(y * SCREEN_WIDTH);
+    if (!std::equal(before.begin() + row, before.begin() + row + SCREEN_WIDTH, s.sign_layer.begin() + row)) {
+      first = std::min(first, y);
+      last = y;
+    }
+  }
+  if (last < 0 || s.surface == nullptr) return;
+  const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
+  const SDL_Rect r = draw_part(s, 0, SCREEN_WIDTH, first, last + 1);
+  if (locked) SDL_UnlockSurface(s.surface);
+  if (r.w > 0) send(s, &r, 1);
 }
 
 bool screen_fullscreen(const Screen& s) {

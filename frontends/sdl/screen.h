@@ -1,7 +1,8 @@
 // The window and the picture in it: the shown EGA page through the palette, enlarged with sharp
 // pixels into a letterboxed rectangle of the window. The enlarging is done here, into the
 // window's own pixels, and only where the picture changed: no graphics library is loaded, which
-// keeps the program small and cheap also where no graphics hardware helps.
+// keeps the program small and cheap also where no graphics hardware helps. On a local X server
+// those pixels are memory shared with the server; elsewhere they are SDL's window surface.
 #pragma once
 #include <SDL2/SDL_rect.h>
 #include <SDL2/SDL_video.h>
@@ -13,6 +14,8 @@
 #include "common/options.h"
 #include "platform/ega.h"
 #include "sdl/picture_layout.h"
+#include "sdl/scanlines.h"
+#include "sdl/shared_pixels.h"
 #include "sdl/shown_page.h"
 #include "sdl/signs.h"
 
@@ -25,14 +28,18 @@ struct Screen {
   bool square_pixels = false;
   bool integer_scale = false;
   ShownPage picture;  // what the window shows
+  SharedPixels* shared = nullptr;  // null: SDL's window surface
+  uint64_t waits = 0;  // pictures that waited for the X server to take the one before
   // The layout the window's pixels were drawn for; a change means drawing everything anew.
   SDL_Surface* surface = nullptr;
   int surface_w = 0, surface_h = 0;
   Rect place;
   std::vector<int> column_source;  // for each column of `place`, the picture column it shows
+  int column_ratio = 0;  // window columns a picture column, where that is a whole number; else 0
   std::vector<int> row_source;     // for each row of `place`, the picture row
   std::vector<SDL_Rect> dirty;
   uint64_t presents = 0;
+  Scanlines scanlines;  // --picture scanlines: each window row of the picture darkened by its weight
   // Drawn over the picture: the signs and, for each picture row, whether they touch it.
   Signs signs;
   std::vector<uint32_t> sign_layer;
@@ -54,6 +61,8 @@ bool screen_update(Screen& s, const platform::Ega& ega);
 void screen_redraw(Screen& s);
 void screen_toggle_fullscreen(Screen& s);
 void screen_set_paused(Screen& s, bool paused);
+// The picture with the gaps between its lines from now on, or sharp.
+void screen_set_scanlines(Screen& s, bool on);
 // Shows these signs over the picture from now on.
 void screen_set_signs(Screen& s, const Signs& signs);
 bool screen_fullscreen(const Screen& s);

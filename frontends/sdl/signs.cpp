@@ -52,10 +52,26 @@ void box(std::vector<uint32_t>& layer, int top, const std::vector<std::pair<std:
 
 std::string fitted(const std::string& s) { return s.substr(0, MAX_CHARS); }
 
+// The help: a title and one line a key, left-aligned in a box across the picture. Lines are
+// "NAME KEYS" with the name padded: its keys' column lines up.
+void help_box(std::vector<uint32_t>& layer, const std::vector<std::string>& lines) {
+  constexpr int LINE = GLYPH + 1;
+  const int h = static_cast<int>(lines.size()) * LINE + 2 * 3 + 2;
+  const int top = std::max(0, (SCREEN_HEIGHT - h) / 2);
+  for (int y = top; y < std::min(top + h, SCREEN_HEIGHT); ++y)
+    for (int x = 2; x < SCREEN_WIDTH - 2; ++x)
+      put(layer, x, y, y == top || y == top + h - 1 || x == 2 || x == SCREEN_WIDTH - 3 ? FRAME : BACKGROUND);
+  int y = top + 4;
+  for (size_t i = 0; i < lines.size(); ++i, y += LINE)
+    text(layer, 4 + 4, y, lines[i].substr(0, (SCREEN_WIDTH - 16) / GLYPH), i == 0 ? TITLE : TEXT);
+}
+
 }  // namespace
 
 void draw_signs(const Signs& signs, std::vector<uint32_t>& layer) {
   layer.assign(static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT), 0);
+  if (signs.input) draw_input_overlay(*signs.input, layer);
+  if (!signs.help.empty()) help_box(layer, signs.help);
   if (!signs.note.empty()) box(layer, 24, {{fitted(signs.note), TEXT}});
   if (!signs.pause_hint.empty()) box(layer, 82, {{"PAUSED", TITLE}, {fitted(signs.pause_hint), TEXT}});
 }

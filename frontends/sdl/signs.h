@@ -1,21 +1,26 @@
 // What the window draws over the picture, never into the game's display memory (so screenshots
-// and replays never show it): the pause sign and a short note such as the volume, in the
-// picture's own pixels and the game's font, enlarged with it.
+// and replays never show it): the pause sign, a short note such as the volume, the input display
+// and the keys' help, in the picture's own pixels and the game's font, enlarged with it.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/input_overlay.h"
 
 namespace vormix::frontend {
 
 struct Signs {
   std::string pause_hint;  // not empty: "PAUSED" in the middle, this line below it
   std::string note;        // not empty: one line near the top
+  std::optional<InputShown> input = std::nullopt;  // the input display, in the lower left corner
+  std::vector<std::string> help = {};  // not empty: the keys, over the middle of the picture
   bool operator==(const Signs&) const = default;
 };
 
 // A sign pixel in the layer: its colour with this bit set; 0 lets the picture through.
-inline constexpr uint32_t SIGN_PIXEL = 0x01000000;
+inline constexpr uint32_t SIGN_PIXEL = OVERLAY_PIXEL;
 
 // The signs as a 320 x 200 layer.
 void draw_signs(const Signs& signs, std::vector<uint32_t>& layer);

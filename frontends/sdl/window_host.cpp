@@ -11,7 +11,9 @@
 
 #include "common/named_file.h"
 #include "platform/machine.h"
+#include "sdl/help_lines.h"
 #include "sdl/key_map.h"
+#include "sdl/play_speed.h"
 #include "sdl/screenshot.h"
 
 namespace vormix::frontend {
@@ -78,6 +80,8 @@ void show_signs(WindowHost& h) {
     signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
   if (!h.note.empty()) signs.note = h.note;
+  if (h.input_display) signs.input = h.input_shown;
+  if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
@@ -111,10 +115,48 @@ void change_volume(WindowHost& h, int64_t now, int step) {
     h.volume = std::clamp(h.volume + step, 0, 100);
     h.muted = false;
   }
-  audio_set_volume(h.audio, h.muted ? 0 : h.volume);
+  audio_set_volume(h.audio, h.muted || h.pacer.percent < NORMAL_SPEED ? 0 : h.volume);
   h.note = h.muted ? "SOUND OFF" : "VOLUME " + std::to_string(h.volume) + "%";
   h.note_until_ns = now + NOTE_NS;
   show_signs(h);
+}
+
+void toggle_sound(WindowHost& h) {
+  if (h.audio.device == 0) {
+    show_note(h, "NO SOUND DEVICE");
+    return;
+  }
+  h.speaker_sound = !h.speaker_sound;
+  audio_set_speaker(h.audio, h.speaker_sound);
+  show_note(h, h.speaker_sound ? "SPEAKER SOUND" : "CLEAN SOUND");
+}
+
+void toggle_picture(WindowHost& h) {
+  h.scanlines = !h.scanlines;
+  screen_set_scanlines(h.screen, h.scanlines);
+  show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
+}
+
+// Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
+// below real time, where it could only stutter.
+void change_speed(WindowHost& h, platform::Machine& m, int step) {
+  const int percent = next_play_speed(h.pacer.percent, step, NORMAL_SPEED);
+  if (percent != h.pacer.percent) {
+    const int64_t now = now_ns();
+    pacer_set_speed(h.pacer, input_time(h, m), now, percent);
+    audio_set_volume(h.audio, h.muted || percent < NORMAL_SPEED ? 0 : h.volume);
+  }
+  show_note(h, play_speed_note(percent));
+}
+
+// Frame advance: a first press pauses, each further one plays one display period.
+void advance_frame(WindowHost& h, platform::Machine& m) {
+  if (!h.user_paused) {
+    h.user_paused = true;
+    return;
+  }
+  h.user_paused = false;
+  h.pause_at_retrace = platform::machine_retraces(m) + 1;
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
@@ -143,6 +185,33 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::volume_down: change_volume(h, now_ns(), -VOLUME_STEP); return;
     case KeyAction::volume_up: change_volume(h, now_ns(), VOLUME_STEP); return;
+    case KeyAction::help:
+      if (!repeat) h.help = !h.help;
+      show_signs(h);
+      return;
+    case KeyAction::input_display:
+      if (!repeat) h.input_display = !h.input_display;
+      show_signs(h);
+      return;
+    case KeyAction::picture:
+      if (!repeat) toggle_picture(h);
+      return;
+    case KeyAction::sound:
+      if (!repeat) toggle_sound(h);
+      return;
+    case KeyAction::slower:
+    case KeyAction::faster:
+      if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
+      return;
+    case KeyAction::frame_advance:
+      if (h.options.practice && !h.end_queued) advance_frame(h, m);
+      return;
+    case KeyAction::rewind:
+      if (h.options.practice && !h.end_queued && !repeat) {
+        h.rewind_held = true;
+        h.user_paused = false;
+      }
+      return;
     default:
       if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
@@ -155,7 +224,7 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
   // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !playing(h.options)) return false;
+  if (*action >= KeyAction::take_over && !playing(h.options) && !h.options.practice) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -173,7 +242,18 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: screen_redraw(h.screen); return;
         default: return;
       }
+    case SDL_KEYUP:
+      if (bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
+      return;
     case SDL_KEYDOWN: {
+      // The help goes at any key, which does nothing else; its own key is the one that toggles it.
+      if (h.help && bound_action(h.keys, e.key.keysym) != KeyAction::help) {
+        if (e.key.repeat == 0) {
+          h.help = false;
+          show_signs(h);
+        }
+        return;
+      }
       if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
@@ -188,8 +268,11 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
 }
 
 void pump(WindowHost& h, platform::Machine& m) {
+  // Input counts at display-period boundaries: a look at the devices once a period is enough.
+  look_at_events(h.events, platform::input_stamp(pacer_cycles_at(h.pacer, now_ns())), h.screen.window,
+                 h.gamepad.controller != nullptr);
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) handle(h, m, e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(h, m, e);
   if (stop_requested()) request_end(h, m);
   if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
@@ -222,7 +305,54 @@ void hold(WindowHost& h, platform::Machine& m) {
   pacer_rebase(h.pacer, m.cycles, now_ns());
 }
 
+// Periods gone back a display period while the rewind key is held: ten seconds in 3.3.
+constexpr uint64_t REWIND_STEP = 3;
+constexpr int64_t PERIOD_NS = 16'666'667;
+
+// While the game stands in the past, only letting go of the key and closing the window count:
+// input would be stamped by a clock that is not rebased yet.
+void handle_while_rewinding(WindowHost& h, const SDL_Event& e, bool& close) {
+  if (e.type == SDL_QUIT) close = true;
+  if (e.type == SDL_KEYUP && bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) h.rewind_held = false;
+}
+
 }  // namespace
+
+void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
+  practice_note(rewind, run);
+  if (!h.rewind_held || h.end_queued) return;
+  platform::Machine& m = run.session.program->machine;
+  const uint64_t from = m.cycles;
+  bool close = false;
+  audio_pause(h.audio);
+  show_note(h, "REWIND");
+  while (h.rewind_held && !close) {
+    const int64_t due = now_ns() + PERIOD_NS;
+    if (practice_step_back(rewind, run, REWIND_STEP)) {
+      m.speaker.changes.clear();
+      screen_update(h.screen, m.ega);
+    }
+    // What comes after the key is let go is the game's again, once the clock is rebased.
+    SDL_Event e;
+    while (h.rewind_held && !close && SDL_PollEvent(&e) != 0) handle_while_rewinding(h, e, close);
+    if (stop_requested()) close = true;
+    sleep_until_ns(due);
+  }
+  h.rewind_held = false;
+  practice_release(rewind, run);
+  m.speaker.changes.clear();
+  audio_rewound(h.audio, from, m.cycles);
+  audio_resume(h.audio);
+  pacer_rebase(h.pacer, m.cycles, now_ns());
+  // A flip or a frame step waited for belongs to the future left behind.
+  h.flip_pending = false;
+  h.flip_retrace = 0;
+  h.pause_at_retrace = 0;
+  h.note.clear();
+  show_signs(h);
+  if (close) request_end(h, m);
+}
 
 void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   int64_t now = now_ns();
@@ -232,10 +362,16 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
     // Said on the terminal too, which a player in the window may not see.
-    if (!session.scores_kept) {
-      show_note(*this, "BEST SCORE NOT KEPT");
+    if (!session.scores_kept || options.practice) {
+      show_note(*this, options.practice ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
+    input_shown = input_look(input, m);
+    show_signs(*this);
+  }
+  if (pause_at_retrace != 0 && platform::machine_retraces(m) >= pause_at_retrace) {
+    pause_at_retrace = 0;
+    user_paused = true;
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
   audio_take_changes(audio, m.speaker.changes, pacer, now);
@@ -260,6 +396,10 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   }
   audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
+  if (const InputShown shown = input_look(input, m); shown != input_shown) {
+    input_shown = shown;
+    if (input_display) show_signs(*this);
+  }
   const bool flip_due = flip_pending && stop >= flip_retrace;
   if (!flip_due && (flip_pending || now - last_look_ns < LOOK_NS)) return;
   // The game runs ahead from here, and in that run the window stays out.

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "common/input_overlay.h"
+#include "common/practice_rewind.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
+#include "sdl/event_look.h"
 #include "sdl/gamepad.h"
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
@@ -20,7 +23,8 @@ namespace vormix::frontend {
 
 struct WindowHost final : platform::Host {
   WindowHost(Session& s, const Options& o, const KeyBindings& k, Screen& sc, AudioOut& a, Gamepad& g)
-      : session(s), options(o), keys(k), screen(sc), audio(a), gamepad(g), volume(o.volume), muted(o.mute) {}
+      : session(s), options(o), keys(k), screen(sc), audio(a), gamepad(g), volume(o.volume), muted(o.mute),
+        input_display(o.input_display), scanlines(o.scanlines), speaker_sound(o.speaker_sound) {}
   void before_advance(platform::Machine& m, uint64_t target) override;
   void page_shown(platform::Machine& m) override;
   void halting(platform::Machine& m) override;
@@ -39,15 +43,29 @@ struct WindowHost final : platform::Host {
   uint64_t flip_retrace = 0;
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
   uint64_t slept_until = 0;   // the instant the host last slept to, until it looks at its events
+  EventLook events;
   bool user_paused = false;
   bool focus_paused = false;
+  uint64_t pause_at_retrace = 0;  // frame advance: the display period the machine pauses at again (0: none)
+  bool rewind_held = false;       // practice: the rewind key is down
   bool end_queued = false;
   uint16_t sent_x = 0, sent_y = 0;  // the stick as the machine last heard of it
   int volume = 100;  // percent, as the volume keys left it
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
+  // Over the picture as the keys toggle them, and the sound and picture they choose.
+  bool input_display = false;
+  InputTracker input;  // follows the machine's input whether shown or not
+  InputShown input_shown;
+  bool help = false;
+  bool scanlines = false;
+  bool speaker_sound = false;
 };
+
+// A practice run's parked hook: keeps its moments and, while the rewind key is held, steps back
+// through them, showing each; let go, the game plays on from there.
+void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind);
 
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;

@@ -41,7 +41,9 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
                static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0,
                static_cast<unsigned long long>(host.pacer.stalls), static_cast<unsigned long long>(host.screen.presents));
   if (host.ahead != nullptr)
-    std::fprintf(stderr, "vormix: pictures run %d display periods ahead, but in %llu periods with an end or other input due\n",
+    std::fprintf(stderr,
+                 "vormix: pictures run %d display periods ahead, but for %llu pictures (an end, or input that could "
+                 "end the program, due within them)\n",
                  host.ahead->periods, static_cast<unsigned long long>(host.ahead->skipped));
   if (audio.latency.count > 0) {
     const double n = static_cast<double>(audio.latency.count);
@@ -83,6 +85,10 @@ bool write_back(const Options& options, const WindowHost& host, const Screen& sc
   if (fullscreen != options.fullscreen) changes.emplace_back("fullscreen", fullscreen ? "true" : "false");
   if (host.volume != options.volume) changes.emplace_back("volume", std::to_string(host.volume));
   if (host.muted != options.mute) changes.emplace_back("mute", host.muted ? "true" : "false");
+  if (host.scanlines != options.scanlines) changes.emplace_back("picture", host.scanlines ? "scanlines" : "sharp");
+  if (host.speaker_sound != options.speaker_sound) changes.emplace_back("sound", host.speaker_sound ? "speaker" : "clean");
+  if (host.input_display != options.input_display)
+    changes.emplace_back("input_display", host.input_display ? "true" : "false");
   if (changes.empty() || options.settings_path.empty()) return true;
   std::string message;
   switch (write_window_settings(options.settings_path, changes, message)) {
@@ -190,7 +196,14 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  if (options.run_ahead > 0) hooks.parked = [&w](Run& run) { run_ahead(w.ahead, run); };
+  // A practice run parks every display period, to keep the moments the rewind key goes back to;
+  // with run-ahead the window parks the game each time it puts a picture up.
+  PracticeRewind rewind;
+  if (options.practice || options.run_ahead > 0)
+    hooks.parked = [&w, &rewind, practice = options.practice](Run& run) {
+      if (w.ahead.wanted) run_ahead(w.ahead, run);
+      else if (practice) window_parked(*w.host, run, rewind);
+    };
   return run(r, hooks);
 }
 

@@ -513,13 +513,30 @@ let lastEnd = null;
 let offerRestart = false;
 // What the page knows of the run under way and the last one: whether a game was played in it,
 // and the recording of the last live run (its replay text).
-const runState = { sawGame: false, live: false, recording: '' };
+const runState = { sawGame: false, live: false, practice: false, recording: '' };
 const runEvents = new EventTarget();  // 'launch', 'game' (a game began), 'end' (the run ended)
 
 function liveLaunch(stop) {
   const seed = params.has('seed') ? Number(params.get('seed')) & 0xffff : Math.floor(Date.now() / 1000) & 0xffff;
-  return { seed, stop: stop || 0, fast: 0, replay: null };
+  return { seed, stop: stop || 0, fast: 0, replay: null, practice: null };
 }
+
+// A practice run: a one-player game at once at the level and with the men asked for; its scores
+// are never kept.
+function practiceLaunch(level, lives) {
+  return { ...liveLaunch(0), practice: { level, lives } };
+}
+
+document.getElementById('practice').addEventListener('click', () => {
+  const level = Math.round(Number(document.getElementById('practice-level').value));
+  const lives = Math.round(Number(document.getElementById('practice-lives').value));
+  if (!(level >= 1 && level <= 255) || !(lives >= 1 && lives <= 7)) {
+    say('A practice starts at a level from 1 to 255 with 1 to 7 men.');
+    return;
+  }
+  showMenu(false);
+  launch(practiceLaunch(level, lives));
+});
 
 // The next run: at once when the program waits for one, else when the run under way has
 // ended, which it is asked to do.
@@ -541,6 +558,7 @@ function begin(next) {
   if (next.replay) message.hidden = true;
   runState.sawGame = false;
   runState.live = next.replay === null;
+  runState.practice = !!next.practice;
   if (runState.live) setSpeed(1);
   showClosingText('');
   runEvents.dispatchEvent(new Event('launch'));

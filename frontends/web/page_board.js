@@ -156,7 +156,7 @@ submitName.addEventListener('keydown', (e) => {
 // run was launched before this script ran.
 let boardRunLive = runState.live;
 runEvents.addEventListener('launch', () => {
-  boardRunLive = runState.live;
+  boardRunLive = runState.live && !runState.practice;  // the board takes no practice
   submitButton.hidden = true;
   submitBox.hidden = true;
 });

@@ -11,6 +11,8 @@ struct PageLaunch {
   int32_t stop_retrace;  // end the run at this retrace (0: never), keeping its picture
   int32_t fast;          // 1: run unpaced, as fast as the processor allows
   int32_t replay_size;   // bytes of replay text to take with vormix_take_replay, 0: a live run
+  int32_t practice_level;  // a live run that is practice: its games start at this level (0: no practice)
+  int32_t practice_lives;  // and with these men
 };
 
 // One speaker change as the page reads it.

@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 1] = l.stop;
         HEAP32[at + 2] = l.fast;
         HEAP32[at + 3] = l.replay ? l.replay.length : 0;
+        HEAP32[at + 4] = l.practice ? l.practice.level : 0;
+        HEAP32[at + 5] = l.practice ? l.practice.lives : 0;
         wakeUp();
       });
     });

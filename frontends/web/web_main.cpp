@@ -27,6 +27,7 @@ constexpr const char* PLAYER_DIRECTORY = "/dos";
 enum RunEnd : int32_t { ENDED = 0, STOPPED = 1, REPLAY_MATCHED = 2, REPLAY_DIFFERS = 3, REPLAY_REFUSED = 4 };
 
 Session* current = nullptr;
+bool current_practice = false;
 WebHost* current_host = nullptr;
 int32_t run_count = 0;
 PageStatus status{};
@@ -77,6 +78,11 @@ void run_once(const PageLaunch& launch) {
     options.dir = PLAYER_DIRECTORY;
     options.seed = static_cast<uint16_t>(launch.seed);
     options.record_in_memory = true;
+    const PracticeStart practice{launch.practice_level, launch.practice_lives};
+    if (launch.practice_level > 0 && practice_start_valid(practice)) {
+      options.practice = practice;
+      options.start = 1;
+    }
   }
 
   WebHost host;
@@ -87,7 +93,8 @@ void run_once(const PageLaunch& launch) {
   hooks.open = [&](Run& run, int&) -> platform::Host* {
     Program& p = *run.session.program;
     platform::Machine& m = p.machine;
-    p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
+    if (!run.options.practice)
+      p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
     p.takes_dos_arguments = false;
     host.session = &run.session;
     host.fast = launch.fast != 0;
@@ -97,6 +104,7 @@ void run_once(const PageLaunch& launch) {
       platform::machine_queue_end(m, host.stop_cycles);
     }
     current = &run.session;
+    current_practice = run.options.practice.has_value();
     current_host = &host;
     ++run_count;
     // A stick the page knows of already is on the game port when start-up looks for one.
@@ -117,7 +125,7 @@ void run_once(const PageLaunch& launch) {
     if (!host.picture_kept) present_picture(m);
     current = nullptr;
     current_host = nullptr;
-    if (!is_replay) vormix_storage_save(PLAYER_DIRECTORY);
+    if (!is_replay && !run.options.practice) vormix_storage_save(PLAYER_DIRECTORY);
   };
   hooks.final_text = [&screen](const Session& s) {
     const platform::Machine& m = s.program->machine;
@@ -181,7 +189,7 @@ EMSCRIPTEN_KEEPALIVE void vormix_end() {
 
 // Writes the best score of the live run into the stored VORMIX.EXE, as a clean end now would.
 EMSCRIPTEN_KEEPALIVE void vormix_keep_best() {
-  if (current == nullptr || current->dos_directory != PLAYER_DIRECTORY) return;
+  if (current == nullptr || current->dos_directory != PLAYER_DIRECTORY || current_practice) return;
   if (raise_stored_score(current->dos_directory + "/VORMIX.EXE", best_score(*current->program)))
     vormix_storage_save(PLAYER_DIRECTORY);
 }

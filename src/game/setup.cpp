@@ -17,9 +17,10 @@ void draw_fruit_icon(Program& p, int16_t kind) {
   draw_icon(p, kind, static_cast<uint16_t>(2 * (kind - 1)), colours[0], colours[1]);
 }
 
-void draw_spare_life_icons(Program& p) {
-  draw_icon(p, 9, 35, 14, 14);
-  draw_icon(p, 9, 37, 14, 14);
+// The men in reserve, from the left, the last at column 37.
+void draw_spare_life_icons(Program& p, int16_t lives) {
+  for (int16_t spare = w16(lives - 1); spare >= 1; --spare)
+    draw_icon(p, 9, static_cast<uint16_t>(39 - 2 * spare), 14, 14);
 }
 
 }  // namespace
@@ -30,31 +31,35 @@ void new_game(Program& p, int16_t player_count) {
   GameState& g = p.game;
   p.loop.player_count = player_count;
   const bool real_game = player_count == 1 || player_count == 2;
+  // A practice start: the level and the men the frontend asked for, and the fruit up to that
+  // level's shown.
+  const bool practice = player_count == 1 && p.practice_level > 0;
+  const int16_t lives = practice ? p.practice_lives : START_LIVES;
   for (PlayerRecord& r : g.player_records) {
     r.fruit_kind = 1;
     r.level = 1;
     r.fruit_trigger = w16(DOTS_PER_LEVEL - fruit_distance(p));
     r.fruit_timer = 0;
-    r.lives = START_LIVES;
+    r.lives = lives;
     // The demonstration game keeps the last real game's scores for the title.
     if (real_game) r.score = 0;
     r.dots_left = DOTS_PER_LEVEL;
     r.pill_flags = 15;
   }
   // new_level raises it: the demonstration game replays the level the last game reached.
-  g.level = real_game ? int16_t{0} : w16(g.level - 1);
+  g.level = practice ? w16(p.practice_level - 1) : real_game ? int16_t{0} : w16(g.level - 1);
   g.score = 0;
-  g.lives = START_LIVES;
+  g.lives = lives;
 
   g.background_page = PAGE_3;
   if (real_game) {
-    draw_fruit_icon(p, 1);
+    for (int16_t k = 1; k <= (practice ? p.practice_level : 1) && k <= 8; ++k) draw_fruit_icon(p, k);
   } else {
     for (int16_t k = 1; k <= g.level && k <= 8; ++k) draw_fruit_icon(p, k);
   }
-  draw_spare_life_icons(p);
+  draw_spare_life_icons(p, lives);
   g.background_page = PAGE_2;
-  draw_spare_life_icons(p);
+  draw_spare_life_icons(p, lives);
 
   g.current_player = 0;
   draw_maze(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "sdl/play_speed.h"
 
 namespace vormix::frontend {
 namespace {
@@ -44,6 +45,43 @@ TEST(Pacer, WallTimeAndVirtualTimeConvertBothWays) {
   // Before the base nothing is earlier than the base.
   EXPECT_EQ(pacer_due(p, 100), 1000);
   EXPECT_EQ(pacer_cycles_at(p, 0), 123456u);
+}
+
+// Slow motion and fast play stretch the clock from where the speed changed, over any length.
+TEST(Pacer, ASecondOfVirtualTimeTakesItsShareOfWallTimeAtEverySpeed) {
+  struct Case {
+    int percent;
+    int64_t wall_ns;  // a virtual second
+  };
+  for (const Case c : {Case{25, 4 * SECOND}, Case{50, 2 * SECOND}, Case{100, SECOND}, Case{200, SECOND / 2},
+                       Case{400, SECOND / 4}, Case{800, SECOND / 8}}) {
+    Pacer p;
+    pacer_rebase(p, 0, 0);
+    pacer_set_speed(p, 3 * PIT_HZ, 3 * SECOND, c.percent);
+    for (uint64_t s : {1ULL, 3600ULL, 86400ULL * 7}) {
+      const int64_t wall = 3 * SECOND + static_cast<int64_t>(s) * c.wall_ns;
+      EXPECT_EQ(pacer_due(p, (3 + s) * PIT_HZ), wall) << c.percent << " %, " << s << " s";
+      EXPECT_EQ(pacer_cycles_at(p, wall), (3 + s) * PIT_HZ) << c.percent << " %, " << s << " s";
+    }
+    // Before the change the clock stands where it stood.
+    EXPECT_EQ(pacer_due(p, PIT_HZ), 3 * SECOND) << c.percent;
+  }
+}
+
+TEST(PlaySpeed, TheKeysStepThroughTheSpeedsAndStopAtEitherEnd) {
+  struct Case {
+    int from, step, fastest, to;
+  };
+  const Case cases[] = {
+      {100, -1, 800, 50}, {50, -1, 800, 25}, {25, -1, 800, 25}, {25, 1, 800, 50},  {100, 1, 800, 200},
+      {400, 1, 800, 800}, {800, 1, 800, 800}, {100, 1, 100, 100}, {50, 1, 100, 100}, {37, 1, 800, 100},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(next_play_speed(c.from, c.step, c.fastest), c.to) << c.from << " by " << c.step << " up to " << c.fastest;
+  EXPECT_EQ(play_speed_note(25), "SPEED 1/4X");
+  EXPECT_EQ(play_speed_note(50), "SPEED 1/2X");
+  EXPECT_EQ(play_speed_note(100), "SPEED 1X");
+  EXPECT_EQ(play_speed_note(800), "SPEED 8X");
 }
 
 TEST(Pacer, SmallDelaysAreCaughtUpButAStallIsSkipped) {

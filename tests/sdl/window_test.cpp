@@ -23,6 +23,7 @@
 
 #include "child_process.h"
 #include "common/dos_directory.h"
+#include "common/replay.h"
 #include "common/speaker_cone.h"
 #include "common/session.h"
 #include "platform/machine.h"
@@ -587,6 +588,110 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
   };
   EXPECT_EQ(be32(16), 1280u);
   EXPECT_EQ(be32(20), 960u);
+}
+
+// A practice run: slow motion holds the clock back, frame advance plays one display period a
+// press; the run's score never reaches VORMIX.EXE, and its replay plays back to the same end.
+TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
+  const fs::path vrp = dir / "practice.vrp";
+  start({"--practice", "--level", "4", "--lives", "2", "--record", vrp.string(), "--dump-state",
+         (dir / "end.json").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  double note = 0;
+  for (int i = 0; i < 40 && note < 0.95; ++i, pause_ms(50))
+    note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "PRACTICE: NO BEST SCORE KEPT"}));
+  EXPECT_GT(note, 0.95);
+  send_key(server->display, XK_Left);
+  send_key(server->display, XK_minus);
+  send_key(server->display, XK_minus);
+  pause_ms(300);
+  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1/4X"}), 0.95);
+  // Four seconds at a quarter of real time: three seconds' worth of display periods behind.
+  pause_ms(4000);
+  const uint64_t slowed_by = periods_since_start();
+  send_key(server->display, XK_equal);
+  send_key(server->display, XK_equal);
+  pause_ms(300);
+  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1X"}), 0.95);
+
+  // The first press pauses, the picture stands; each press after it plays one display period.
+  send_key(server->display, XK_period);
+  pause_ms(300);
+  const Picture paused = grab(server->display, w);
+  pause_ms(400);
+  EXPECT_EQ(grab(server->display, w), paused);
+  bool moved = false;
+  for (int i = 0; i < 6; ++i) {
+    send_key(server->display, XK_period);
+    pause_ms(150);
+    const Picture a = grab(server->display, w);
+    pause_ms(250);
+    EXPECT_EQ(grab(server->display, w), a) << "press " << i << ": paused again";
+    moved |= a != paused;
+  }
+  EXPECT_TRUE(moved) << "the hero and the monsters move a step a press";
+  send_key(server->display, XK_Pause);
+  pause_ms(500);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+
+  const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
+  EXPECT_EQ(end["level"].get<int>(), 4);
+  EXPECT_GT(end["score"].get<int>(), 0) << "the hero ate nothing";
+  EXPECT_EQ(read_text(dir / "dos" / "VORMIX.EXE"), read_text(dir / "reference.exe")) << "a best of 0 stays";
+  EXPECT_NE(read_text(dir / "out.txt").find("A practice run"), std::string::npos) << read_text(dir / "out.txt");
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
+  EXPECT_EQ(r.practice, (PracticeStart{4, 2}));
+  // At the speed of the wall clock the run would have been some 40 periods ahead of `slowed_by`.
+  EXPECT_LT(r.final_retrace + 30, slowed_by) << "about 180 display periods behind the wall clock";
+  Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
+  EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
+}
+
+// Holding the rewind key in a practice run goes back, shown as it goes; the replay notes the
+// return and plays back to the run's end.
+TEST_F(WindowRun, PracticeRewindGoesBackWhileTheKeyIsHeldAndItsReplayPlaysBack) {
+  const fs::path vrp = dir / "practice.vrp";
+  start({"--practice", "--record", vrp.string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(3000);
+  send_key(server->display, XK_Left);
+  pause_ms(1500);
+  const KeyCode backspace = XKeysymToKeycode(server->display, XK_BackSpace);
+  XTestFakeKeyEvent(server->display, backspace, True, 0);
+  XFlush(server->display);
+  double note = 0;
+  std::vector<Picture> shown;
+  for (int i = 0; i < 10; ++i, pause_ms(100)) {
+    shown.push_back(grab(server->display, w));
+    note = std::max(note, sign_shown(shown.back(), Signs{"", "REWIND"}));
+  }
+  XTestFakeKeyEvent(server->display, backspace, False, 0);
+  XFlush(server->display);
+  EXPECT_GT(note, 0.95);
+  EXPECT_GT(std::count_if(shown.begin() + 1, shown.end(), [&](const Picture& p) { return p != shown.front(); }), 3)
+      << "the picture goes back as the key is held";
+  send_key(server->display, XK_Up);
+  pause_ms(1500);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
+  ASSERT_EQ(r.rewinds.size(), 1u) << read_text(vrp);
+  // A second of holding goes back three periods a display period: some 180.
+  EXPECT_GT(r.rewinds[0].at, r.rewinds[0].to + 90) << read_text(vrp);
+  // The key pressed at once after letting go counts, from the period gone back to.
+  ASSERT_GT(r.events.size(), r.rewinds[0].events) << read_text(vrp);
+  EXPECT_EQ(r.events[r.rewinds[0].events].key.scan, 0x48) << read_text(vrp);
+  EXPECT_EQ(read_text(dir / "dos" / "VORMIX.EXE"), read_text(dir / "reference.exe"));
+  Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
+  EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
 
 // Whether the process has its handlers for SIGINT, SIGTERM and SIGHUP, and whether it has a

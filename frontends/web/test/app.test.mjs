@@ -509,7 +509,7 @@ describe('games shared by a link', () => {
       }).observe({ type: 'longtask', buffered: true });
       new MutationObserver((changes) => {
         for (const c of changes) {
-          for (const n of c.addedNodes) if (n.nodeName === 'SCRIPT' && /page_share\.js$/.test(n.src)) window.linkReadFrom = performance.now();
+          for (const n of c.addedNodes) if (n.nodeName === 'SCRIPT' && /page_share\.js$/.test(n.src || n.dataset.src)) window.linkReadFrom = performance.now();
           if (c.target.id === 'message' && !c.target.hidden) window.refusedAt ??= performance.now();
         }
       }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['hidden'] });

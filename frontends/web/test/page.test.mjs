@@ -280,6 +280,53 @@ describe('the high score in the browser\'s storage', () => {
     await context.close();
   });
 
+  test('a practice run from the menu starts at its level, and its score never reaches the stored best', async () => {
+    const { context, page, errors } = await openPage(served.browser, `${served.url}?seed=7`);
+    await waitForPhase(page, PHASE_TITLE);
+    assert.equal(await storedHighScore(page), 10);
+    const before = await page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE'));
+    await page.click('#menu-button');
+    await page.fill('#practice-level', '3');
+    await page.fill('#practice-lives', '4');
+    await page.click('#practice');
+    // The game starts with the run: the route of playUntilScore from its first display periods,
+    // each key early enough that up to six periods' delay still meet the turn.
+    await waitForPhase(page, PHASE_GAME);
+    for (const [at, key] of [[5, 'ArrowLeft'], [110, 'ArrowDown'], [134, 'ArrowRight'], [226, 'ArrowDown'],
+      [253, 'ArrowRight'], [306, 'ArrowLeft']]) {
+      await waitFor(page, (r) => vormix.status().retrace >= r, at);
+      await page.keyboard.press(key);
+    }
+    await waitFor(page, () => vormix.status().score > 10);
+    // A hidden tab keeps the best of a game, not of a practice.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.equal(await storedHighScore(page), 10);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.keyboard.press('q');
+    await waitForPhase(page, PHASE_TITLE);
+    assert.ok((await status(page)).highScore > 10, 'the game itself saw a new best');
+    await page.keyboard.press('q');
+    await waitFor(page, () => vormix.lastEnd() !== null);
+    assert.equal(await page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE')), before);
+    assert.match(await page.evaluate(() => document.getElementById('closing').textContent), /practice run/);
+
+    // Its recording is marked, and the native program plays it to the page's end.
+    const recording = await page.evaluate(() => vormix.recording());
+    assert.match(recording, /\nhigh-score 10\npractice 3 4\n/);
+    const file = path.join(temporaryDirectory('vormix-web-practice-'), 'practice.vrp');
+    fs.writeFileSync(file, recording);
+    const played = runNative(['--play', file]);
+    assert.equal(played.status, 0, played.stderr);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a higher score that another tab kept is never written over with a lower one', async () => {
     const { context, page } = await openPage(served.browser, `${served.url}?seed=7`);
     await waitForPhase(page, PHASE_TITLE);
@@ -430,7 +477,7 @@ describe('replays', () => {
 });
 
 describe('figures', () => {
-  test('the whole download, every file the service worker caches, is at most 150 KB gzipped; the single file 200 KB', (t) => {
+  test('the whole download, every file the service worker caches, is at most 115 KB gzipped; the single file 135 KB', (t) => {
     const files = cachedFiles();
     assert.ok(files.includes('vormix.wasm') && files.includes('index.html'), files.join(' '));
     const gzipped = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
@@ -440,10 +487,10 @@ describe('figures', () => {
       total += gzipped(name);
     }
     t.diagnostic(`download: ${total} bytes gzipped (${(total / 1024).toFixed(1)} KiB)`);
-    assert.ok(total <= 150 * 1024, `${total} bytes`);
+    assert.ok(total <= 115 * 1024, `${total} bytes`);
     const single = gzipped('vormix-man.html');
     t.diagnostic(`vormix-man.html: ${single} bytes gzipped (${(single / 1024).toFixed(1)} KiB)`);
-    assert.ok(single <= 200 * 1024, `${single} bytes`);
+    assert.ok(single <= 135 * 1024, `${single} bytes`);
   });
 
   test('navigation to the first title picture, frame pacing over 10 s, sound latency', async (t) => {
