@@ -56,6 +56,7 @@ void take_over(WindowHost& h, platform::Machine& m) {
   h.run->parking.every_period = false;
   h.run->parking.at_retrace = 0;
   h.viewer.seek_to.reset();
+  h.viewer.steps_back = 0;
   h.viewer.pause_at = 0;
   h.viewer.wants_park = false;
   h.sent_x = m.game_port.stick_x;
