@@ -195,9 +195,7 @@ bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool r
     case KeyAction::seek_back: ask_seek(h, -static_cast<int64_t>(SEEK_PERIODS)); return true;
     case KeyAction::seek_forward: ask_seek(h, static_cast<int64_t>(SEEK_PERIODS)); return true;
     case KeyAction::previous_mark:
-    case KeyAction::next_mark:
-      if (!repeat) ask_mark(h, action == KeyAction::next_mark);
-      return true;
+    case KeyAction::next_mark: ask_mark(h, action == KeyAction::next_mark); return true;
     default: return false;
   }
 }
