@@ -1244,7 +1244,7 @@ class WindowReplay : public WindowRun {
  protected:
   fs::path data() const { return dir / "data" / "vormix-man"; }
   fs::path saved(int n) const {
-    char name[16];
+    char name[24];  // room for any int, as the format warning asks
     std::snprintf(name, sizeof name, "GAME%04d.VRP", n);
     return data() / name;
   }
