@@ -62,8 +62,10 @@ struct Options {
   // empty) instead of a host directory.
   std::optional<platform::MemoryFile> memory_drive;
   // Not from the command line, the page's: the replay to play given as its text instead of a
-  // file --play names, and the run recorded in memory only (the page keeps it to share).
+  // file --play names.
   std::optional<std::string> play_text;
+  // Not from the command line: the run recorded in memory (besides any --record file), which
+  // the page keeps to share and the window to save on a key.
   bool record_in_memory = false;
 };
 

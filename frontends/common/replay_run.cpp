@@ -14,10 +14,11 @@ platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options,
   if (!playing(options) && !recording(options)) return &host;
   platform::Host* inner = &host;
   if (recording(options)) {
-    if (options.record_in_memory)
+    if (!options.record.empty()) {
+      if (!begin_recording(run.recorder, s, options, error)) return nullptr;
+    } else {
       start_recording(run.recorder, s, options.dos_args, options.start);
-    else if (!begin_recording(run.recorder, s, options, error))
-      return nullptr;
+    }
     run.recording_host = std::make_unique<RecordingHost>(host, run.recorder);
     inner = run.recording_host.get();
   }
@@ -27,11 +28,12 @@ platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options,
 
 int replay_finish(ReplayRun& run, const Session& s, const Options& options, std::string& error) {
   if (run.checking_host) run.recorder.replay.checks = run.checking_host->seen;
-  if (options.record_in_memory)
+  if (!options.record.empty()) {
+    if (!finish_recording(run.recorder, s, error)) return STATUS_FAILED;
+  } else if (options.record_in_memory) {
     end_recording(run.recorder, s);
-  else if (!options.record.empty() && !finish_recording(run.recorder, s, error))
-    return STATUS_FAILED;
-  if (playing(options)) {
+  }
+  if (playing(options) && !run.taken_over) {
     error = playback_mismatch(run.playback, s);
     const std::string missed = first_check_missed(run.playback.replay.checks, run.checking_host->seen);
     if (!missed.empty()) error = (error.empty() ? "replay " + run.playback.path + " does not match" : error) + "; " + missed;

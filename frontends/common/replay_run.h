@@ -19,6 +19,9 @@ struct ReplayRun {
   ReplayRecorder recorder;
   std::unique_ptr<RecordingHost> recording_host;
   std::unique_ptr<CheckingHost> checking_host;  // in front of the others when playing or recording
+  // The player took a playback over: from then on the run was played, not played back, and is
+  // not held against the replay's end.
+  bool taken_over = false;
 };
 
 // --play: the replay's seed, input and DOS command line go into `options`. False with a line in
@@ -28,7 +31,7 @@ bool replay_prepare(ReplayRun& run, Options& options, std::string& error);
 // itself, or the recorder in front of it), or null with a line in `error` (exit status 2).
 platform::Host* replay_start(ReplayRun& run, Session& s, const Options& options, platform::Host& host,
                              std::string& error);
-// Writes the recording (or ends the one kept in memory) and checks the playback: the exit status,
+// Writes the recording (and ends the one kept in memory) and checks the playback: the exit status,
 // 0 or with a line in `error` STATUS_FAILED (the recording could not be written),
 // STATUS_REPLAY_DIFFERS (the run did not end as recorded) or STATUS_REPLAY_STOPPED (the player
 // stopped it first).

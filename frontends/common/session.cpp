@@ -165,11 +165,15 @@ bool open_session(Session& s, const Options& options, std::string& error, int& s
 
 DosDrive* picture_folder(Session& s, std::string& why) {
   if (s.drive.handle != -1) return &s.drive;
-  if (s.picture_folder) return s.picture_folder.get();
+  return data_folder(s, why);
+}
+
+DosDrive* data_folder(Session& s, std::string& why) {
+  if (s.data_folder) return s.data_folder.get();
   auto folder = std::make_unique<DosDrive>();
   if (!prepare_data_directory(*folder, default_data_directory(), why)) return nullptr;
-  s.picture_folder = std::move(folder);
-  return s.picture_folder.get();
+  s.data_folder = std::move(folder);
+  return s.data_folder.get();
 }
 
 void queue_script(Session& s, const Options& options) {

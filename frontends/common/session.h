@@ -20,8 +20,9 @@ struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();
   std::string dos_directory;  // empty for a drive in memory
   DosDrive drive;             // the DOS directory, held for the run
-  // Where F12 puts its pictures when no DOS directory is held (a replay): the user data directory.
-  std::unique_ptr<DosDrive> picture_folder;
+  // The user data directory when no DOS directory is held (a replay), opened when first asked
+  // for: where F12 puts its pictures then, and F5 its replays always.
+  std::unique_ptr<DosDrive> data_folder;
   // The outputs the command line asks for, checked before the run.
   NamedOutput screenshot, dump, record, video;
   uint16_t seed = 0;
@@ -37,6 +38,8 @@ struct Session {
 // The folder F12's pictures go into: the DOS directory, or for a run without one (a replay) the
 // user data directory, made when first asked for. Null with the reason in `why`.
 DosDrive* picture_folder(Session& s, std::string& why);
+// The user data directory, made when first asked for. Null with the reason in `why`.
+DosDrive* data_folder(Session& s, std::string& why);
 
 // Checks the options that touch the host (the DOS directory, the outputs) and prepares the
 // program. On failure returns false with one line in `error` and the exit status in `status`; on

@@ -24,11 +24,7 @@ void submit(AudioOut& a, const float* samples, size_t count) {
     a.shaped.assign(samples, samples + count);
     cone_process(*a.cone, a.shaped.data(), count);
     if (a.cone_share != 1 || a.cone_target != 1) {
-      constexpr float step = 1.0f / SOUND_SWITCH;
-      for (size_t i = 0; i < count; ++i) {
-        a.cone_share = std::clamp(a.cone_target, a.cone_share - step, a.cone_share + step);
-        a.shaped[i] = samples[i] + (a.shaped[i] - samples[i]) * a.cone_share;
-      }
+      glide_sound(samples, a.shaped.data(), count, a.cone_share, a.cone_target);
       if (a.cone_share == 0) a.cone.reset();
     }
     samples = a.shaped.data();
@@ -201,6 +197,14 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
   return true;
 }
 
+void glide_sound(const float* clean, float* shaped, size_t count, float& share, float target) {
+  constexpr float step = 1.0f / SOUND_SWITCH;
+  for (size_t i = 0; i < count; ++i) {
+    share = std::clamp(target, share - step, share + step);
+    shaped[i] = clean[i] + (shaped[i] - clean[i]) * share;
+  }
+}
+
 void audio_set_speaker(AudioOut& a, bool speaker) {
   if (speaker && !a.cone) {
     a.cone = speaker_cone(SYNTH_RATE);
@@ -264,6 +268,14 @@ void audio_resume(AudioOut& a) {
   a.resuming = true;
 }
 
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor) {
+  if (a.device == 0) return;
+  // The synth's own time goes on from where it stood: only its offset from virtual time moves.
+  a.shift = sample_time(cycles) - a.rendered_to;
+  a.steady_from = a.rendered_to + (a.synth.on ? a.synth.half_period : 0) + RAMP_SAMPLES + BLEP_HALF;
+  synth_change(a.synth, a.rendered_to, on, divisor);
+  audio_resume(a);
+}
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
 
 void audio_close(AudioOut& a) {

@@ -89,6 +89,9 @@ void audio_set_volume(AudioOut& a, int volume_percent);
 // to the other over SOUND_SWITCH samples.
 void audio_set_speaker(AudioOut& a, bool speaker);
 inline constexpr int SOUND_SWITCH = SYNTH_RATE / 100;  // 10 ms
+// What is heard while it glides: `shaped` (the cone's sound) becomes the mix of it and `clean`
+// at `share`, which moves towards `target` by 1 / SOUND_SWITCH a sample.
+void glide_sound(const float* clean, float* shaped, size_t count, float& share, float target);
 // How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
 // first second.
 double audio_device_pace(const AudioOut& a);
@@ -101,6 +104,9 @@ void audio_feed(AudioOut& a, uint64_t cycles, uint64_t wall, int64_t now_ns);
 // The machine stops (pause): what plays fades out. audio_resume before feeding again.
 void audio_pause(AudioOut& a);
 void audio_resume(AudioOut& a);
+// audio_resume after virtual time went on unheard (another speed, a jump): the sound goes on at
+// virtual time `cycles` with the speaker as it stands then (`on`, channel 2's `divisor`).
+void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor);
 // The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
 // it stood, its later changes from their new times. Between audio_pause and audio_resume.
 void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);

@@ -305,28 +305,39 @@ void screen_set_scanlines(Screen& s, bool on) {
 void screen_set_signs(Screen& s, const Signs& signs) {
   if (signs == s.signs) return;
   s.signs = signs;
-  const std::vector<uint32_t> before = std::move(s.sign_layer);
+  std::vector<uint32_t> before = std::move(s.sign_layer);
   draw_signs(signs, s.sign_layer);
   s.sign_rows.assign(SCREEN_HEIGHT, false);
   s.composed_row.resize(SCREEN_WIDTH);
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    for (int x = 0; x < SCREEN_WIDTH && !s.sign_rows[static_cast<size_t>(y)]; ++x)
-      s.sign_rows[static_cast<size_t>(y)] = s.sign_layer[static_cast<size_t>(y * SCREEN_WIDTH + x)] != 0;
-  // Only the picture rows whose signs changed are drawn again (the input display changes often).
-  if (s.window == nullptr || before.size() != s.sign_layer.size() || fit_layout(s)) return screen_redraw(s);
-  int first = SCREEN_HEIGHT, last = -1;
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-    const auto row = static_cast<ptrdiff_t>(y * SCREEN_WIDTH);
-    if (!std::equal(before.begin() + row, before.begin() + row + SCREEN_WIDTH, s.sign_layer.begin() + row)) {
-      first = std::min(first, y);
-      last = y;
-    }
+    const uint32_t* row = s.sign_layer.data() + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH;
+    s.sign_rows[static_cast<size_t>(y)] = std::any_of(row, row + SCREEN_WIDTH, [](uint32_t v) { return v != 0; });
   }
-  if (last < 0 || s.surface == nullptr) return;
+  if (s.window == nullptr) return;
+  if (fit_layout(s) || s.surface == nullptr || before.size() != s.sign_layer.size()) {
+    screen_redraw(s);
+    return;
+  }
+  // Only the rows whose signs changed (a replay's line changes every period).
+  const auto row_changed = [&](int y) {
+    const size_t at = static_cast<size_t>(y * SCREEN_WIDTH);
+    return std::memcmp(&before[at], &s.sign_layer[at], SCREEN_WIDTH * sizeof(uint32_t)) != 0;
+  };
+  s.dirty.clear();
   const bool locked = SDL_MUSTLOCK(s.surface) && SDL_LockSurface(s.surface) == 0;
-  const SDL_Rect r = draw_part(s, 0, SCREEN_WIDTH, first, last + 1);
+  for (int y = 0; y < SCREEN_HEIGHT;) {
+    if (!row_changed(y)) {
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < SCREEN_HEIGHT && row_changed(end)) ++end;
+    const SDL_Rect r = draw_part(s, 0, SCREEN_WIDTH, y, end);
+    if (r.w > 0) s.dirty.push_back(r);
+    y = end;
+  }
   if (locked) SDL_UnlockSurface(s.surface);
-  if (r.w > 0) send(s, &r, 1);
+  if (!s.dirty.empty()) send(s, s.dirty.data(), static_cast<int>(s.dirty.size()));
 }
 
 bool screen_fullscreen(const Screen& s) {

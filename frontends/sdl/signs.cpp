@@ -18,6 +18,7 @@ constexpr uint32_t TEXT = 0xFFFFFF;
 constexpr int GLYPH = 8;
 constexpr int MARGIN = 6;
 constexpr int MAX_CHARS = (SCREEN_WIDTH - 2 * MARGIN - 2) / GLYPH;
+constexpr int STATUS_HEIGHT = GLYPH + 4;  // a line in a frame one pixel inside
 
 void put(std::vector<uint32_t>& layer, int x, int y, uint32_t rgb) {
   if (x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT)
@@ -52,6 +53,16 @@ void box(std::vector<uint32_t>& layer, int top, const std::vector<std::pair<std:
 
 std::string fitted(const std::string& s) { return s.substr(0, MAX_CHARS); }
 
+// One line in a thin frame in the lower right corner, beside the input display.
+void status_box(std::vector<uint32_t>& layer, const std::string& line) {
+  const int w = static_cast<int>(line.size()) * GLYPH + 4;
+  const int left = SCREEN_WIDTH - w, top = SCREEN_HEIGHT - STATUS_HEIGHT;
+  for (int y = top; y < SCREEN_HEIGHT; ++y)
+    for (int x = left; x < SCREEN_WIDTH; ++x)
+      put(layer, x, y, y == top || y == SCREEN_HEIGHT - 1 || x == left || x == SCREEN_WIDTH - 1 ? FRAME : BACKGROUND);
+  text(layer, left + 2, top + 2, line, TEXT);
+}
+
 // The help: a title and one line a key, left-aligned in a box across the picture. Lines are
 // "NAME KEYS" with the name padded: its keys' column lines up.
 void help_box(std::vector<uint32_t>& layer, const std::vector<std::string>& lines) {
@@ -74,6 +85,7 @@ void draw_signs(const Signs& signs, std::vector<uint32_t>& layer) {
   if (!signs.help.empty()) help_box(layer, signs.help);
   if (!signs.note.empty()) box(layer, 24, {{fitted(signs.note), TEXT}});
   if (!signs.pause_hint.empty()) box(layer, 82, {{"PAUSED", TITLE}, {fitted(signs.pause_hint), TEXT}});
+  if (!signs.status.empty()) status_box(layer, fitted(signs.status));
 }
 
 }  // namespace vormix::frontend

@@ -16,6 +16,7 @@ struct Signs {
   std::string note;        // not empty: one line near the top
   std::optional<InputShown> input = std::nullopt;  // the input display, in the lower left corner
   std::vector<std::string> help = {};  // not empty: the keys, over the middle of the picture
+  std::string status = {};  // not empty: one line in the lower right corner (a replay's period and time)
   bool operator==(const Signs&) const = default;
 };
 

@@ -52,7 +52,8 @@ void sleep_until_ns(int64_t ns) {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 
-bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
+// A practice run being played now, not its replay.
+bool practising(const WindowHost& h) { return h.options.practice && !playing(h.options); }
 
 // The virtual time host input counts as happening at: the wall clock's, and never before the
 // machine. Input found on waking came while the host slept, by the instant it slept to: it counts
@@ -60,6 +61,9 @@ bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
 // key pressed in a display period lands at the boundary that ends it, not one period later).
 // Its stamp, the next display-period boundary, is then never before the sound already queued.
 uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
+  // Paused, the clock stands with the machine: the wall time since would put a close or a break
+  // that far into the future, played out unseen after the pause.
+  if (paused(h)) return m.cycles;
   const uint64_t wall = pacer_cycles_at(h.pacer, now_ns());
   return std::max(m.cycles, h.slept_until != 0 ? std::min(wall, h.slept_until - 1) : wall);
 }
@@ -72,6 +76,8 @@ void request_end(WindowHost& h, platform::Machine& m) {
   platform::machine_queue_end(m, platform::input_stamp(input_time(h, m)));
 }
 
+}  // namespace
+
 void show_signs(WindowHost& h) {
   Signs signs;
   if (h.user_paused) {
@@ -80,18 +86,14 @@ void show_signs(WindowHost& h) {
     signs.pause_hint = "CLICK THE WINDOW TO GO ON";
   }
   if (!h.note.empty()) signs.note = h.note;
+  signs.status = h.status;
   if (h.input_display) signs.input = h.input_shown;
   if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }
 
-// A note over the picture for a second.
-void show_note(WindowHost& h, const std::string& note) {
-  h.note = note;
-  h.note_until_ns = now_ns() + NOTE_NS;
-  show_signs(h);
-}
+namespace {
 
 void take_screenshot(WindowHost& h, const platform::Machine& m) {
   std::string error;
@@ -160,8 +162,9 @@ void advance_frame(WindowHost& h, platform::Machine& m) {
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
-// flicker: only the volume keys repeat.
+// flicker: only the volume and playback speed keys repeat.
 void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
+  if (viewer_action(h, m, action, repeat)) return;
   switch (action) {
     case KeyAction::brk:
       if (!h.end_queued && !repeat) {
@@ -201,19 +204,19 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::slower:
     case KeyAction::faster:
-      if (h.options.practice && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
+      if (practising(h) && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
       return;
     case KeyAction::frame_advance:
-      if (h.options.practice && !h.end_queued) advance_frame(h, m);
+      if (practising(h) && !h.end_queued) advance_frame(h, m);
       return;
     case KeyAction::rewind:
-      if (h.options.practice && !h.end_queued && !repeat) {
+      if (practising(h) && !h.end_queued && !repeat) {
         h.rewind_held = true;
         h.user_paused = false;
       }
       return;
     default:
-      if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued)
+      if (const auto key = game_keystroke(action); key && !paused(h) && !h.end_queued && !fed_by_replay(h))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *key);
       return;
   }
@@ -224,7 +227,7 @@ bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) 
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
   // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !playing(h.options) && !h.options.practice) return false;
+  if (*action >= KeyAction::take_over && !fed_by_replay(h) && !practising(h)) return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -254,7 +257,7 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
         }
         return;
       }
-      if (bound_key(h, m, e.key) || paused(h) || h.end_queued) return;
+      if (bound_key(h, m, e.key) || paused(h) || h.end_queued || fed_by_replay(h)) return;
       if (const auto stroke = pc_keystroke(e.key.keysym))
         platform::machine_queue_key(m, platform::input_stamp(input_time(h, m)), *stroke);
       return;
@@ -274,7 +277,7 @@ void pump(WindowHost& h, platform::Machine& m) {
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(h, m, e);
   if (stop_requested()) request_end(h, m);
-  if (h.gamepad.stick_wired && !paused(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
+  if (h.gamepad.stick_wired && !paused(h) && !fed_by_replay(h) && (h.gamepad.x != h.sent_x || h.gamepad.y != h.sent_y)) {
     h.sent_x = h.gamepad.x;
     h.sent_y = h.gamepad.y;
     platform::machine_queue_stick(m, platform::input_stamp(input_time(h, m)), h.sent_x, h.sent_y);
@@ -288,11 +291,23 @@ void expire_note(WindowHost& h, int64_t now) {
   show_signs(h);
 }
 
+// A page shown for a retrace the machine has reached goes on screen.
+void show_due_flip(WindowHost& h, const platform::Machine& m) {
+  if (!h.flip_pending || h.flip_retrace == 0 || m.cycles < h.flip_retrace) return;
+  h.flip_pending = false;
+  h.flip_retrace = 0;
+  screen_update(h.screen, m.ega);
+}
+
 // The machine stands still (picture, sound and clock) until the pause ends.
 void hold(WindowHost& h, platform::Machine& m) {
-  audio_pause(h.audio);
+  show_due_flip(h, m);
+  // A viewer that asked to move in time lets the game on to its next park, in real time.
+  if (h.viewer.wants_park) return;
+  if (!h.sound_out) audio_pause(h.audio);
   screen_set_paused(h.screen, true);
-  while (paused(h)) {
+  viewer_show_status(h);
+  while (paused(h) && !h.viewer.wants_park) {
     show_signs(h);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 0) handle(h, m, e);
@@ -300,9 +315,15 @@ void hold(WindowHost& h, platform::Machine& m) {
     expire_note(h, now_ns());
   }
   show_signs(h);
-  screen_set_paused(h.screen, false);
-  audio_resume(h.audio);
+  if (!paused(h)) screen_set_paused(h.screen, false);
+  if (!h.sound_out) audio_resume(h.audio);
   pacer_rebase(h.pacer, m.cycles, now_ns());
+}
+
+// The sound comes back at real time, with the speaker as it stands now.
+void bring_sound_back(WindowHost& h, const platform::Machine& m) {
+  h.sound_out = false;
+  audio_resume_at(h.audio, m.cycles, m.speaker.sounding, m.speaker.sounding_divisor);
 }
 
 // Periods gone back a display period while the rewind key is held: ten seconds in 3.3.
@@ -318,6 +339,22 @@ void handle_while_rewinding(WindowHost& h, const SDL_Event& e, bool& close) {
 }
 
 }  // namespace
+
+int64_t host_now_ns() { return now_ns(); }
+
+bool paused(const WindowHost& h) { return h.user_paused || h.focus_paused; }
+
+void show_note(WindowHost& h, const std::string& note) {
+  h.note = note;
+  h.note_until_ns = now_ns() + NOTE_NS;
+  show_signs(h);
+}
+
+void leave_sound_out(WindowHost& h) {
+  if (h.sound_out) return;
+  if (!paused(h)) audio_pause(h.audio);
+  h.sound_out = true;
+}
 
 void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
   practice_note(rewind, run);
@@ -362,8 +399,8 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     sent_x = m.game_port.stick_x;
     sent_y = m.game_port.stick_y;
     // Said on the terminal too, which a player in the window may not see.
-    if (!session.scores_kept || options.practice) {
-      show_note(*this, options.practice ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
+    if (!session.scores_kept || practising(*this)) {
+      show_note(*this, practising(*this) ? "PRACTICE: NO BEST SCORE KEPT" : "BEST SCORE NOT KEPT");
       note_until_ns = now + 3 * NOTE_NS;
     }
     input_shown = input_look(input, m);
@@ -374,7 +411,11 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     user_paused = true;
   }
   if (flip_pending && flip_retrace == 0) flip_retrace = target;
-  audio_take_changes(audio, m.speaker.changes, pacer, now);
+  if (sound_out) {
+    m.speaker.changes.clear();
+    if (pacer.percent == NORMAL_SPEED && !paused(*this)) bring_sound_back(*this, m);
+  }
+  if (!sound_out) audio_take_changes(audio, m.speaker.changes, pacer, now);
   pacer_forgive_stall(pacer, m.cycles, now);
   uint64_t stop = platform::machine_next_stop(m, target);
   for (;;) {
@@ -389,12 +430,12 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     const uint64_t wall = pacer_cycles_at(pacer, now);
     const uint64_t boundary = platform::input_stamp(wall);
     const uint64_t horizon = std::min(stop, boundary);
-    audio_feed(audio, horizon, wall, now);
+    if (!sound_out) audio_feed(audio, horizon, wall, now);
     if (stop < boundary || now >= pacer_due(pacer, stop)) break;
     sleep_until_ns(pacer_due(pacer, horizon));
     slept_until = horizon;
   }
-  audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
+  if (!sound_out) audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
   if (const InputShown shown = input_look(input, m); shown != input_shown) {
     input_shown = shown;

@@ -9,6 +9,7 @@
 
 #include "common/input_overlay.h"
 #include "common/practice_rewind.h"
+#include "common/run.h"
 #include "common/session.h"
 #include "platform/host.h"
 #include "sdl/audio_out.h"
@@ -16,6 +17,7 @@
 #include "sdl/gamepad.h"
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
+#include "sdl/replay_viewer.h"
 #include "sdl/run_ahead.h"
 #include "sdl/screen.h"
 
@@ -54,6 +56,12 @@ struct WindowHost final : platform::Host {
   bool muted = false;
   std::string note;  // shown over the picture until `note_until_ns`
   int64_t note_until_ns = 0;
+  Run* run = nullptr;  // its recording, kept in memory, the replay it plays, and its parking
+  ReplayViewer viewer;
+  std::string status;  // a replay's line under the picture
+  // The sound is left out (another speed): what plays has faded, and the speaker's changes go
+  // unheard until it comes back at the speaker's state of that moment.
+  bool sound_out = false;
   // Over the picture as the keys toggle them, and the sound and picture they choose.
   bool input_display = false;
   InputTracker input;  // follows the machine's input whether shown or not
@@ -69,5 +77,15 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind);
 
 // How long a note such as the new volume stays on the picture.
 inline constexpr int64_t NOTE_NS = 1'000'000'000;
+
+// The wall clock the host paces by.
+int64_t host_now_ns();
+bool paused(const WindowHost& h);
+// A note over the picture for a second.
+void show_note(WindowHost& h, const std::string& note);
+// Shows the pause sign, the note and the status line as they stand now.
+void show_signs(WindowHost& h);
+// Fades the sound out until the machine runs in real time again.
+void leave_sound_out(WindowHost& h);
 
 }  // namespace vormix::frontend

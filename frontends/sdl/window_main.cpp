@@ -167,6 +167,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
     m.game_port.stick_y = w.gamepad.y;
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
+  w.host->run = &run;
   w.ahead.periods = options.run_ahead;
   w.ahead.parking = &run.parking;
   if (options.run_ahead > 0) w.host->ahead = &w.ahead;
@@ -187,6 +188,8 @@ int run_window(const Options& options) {
   if (!os_may_have_display(why)) return no_window(why);
   Run r;
   r.options = options;
+  // Kept so that F5 can save the game played so far, whatever the command line asked for.
+  r.options.record_in_memory = true;
   WindowParts w;
   RunHooks hooks = desktop_hooks();
   hooks.open = [&w](Run& run, int& status) { return open_window(w, run, status); };
@@ -196,12 +199,14 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  // A practice run parks every display period, to keep the moments the rewind key goes back to;
-  // with run-ahead the window parks the game each time it puts a picture up.
+  // A playback parks every display period for its viewer, a practice run for its rewind key; with
+  // run-ahead the window parks the game each time it puts a picture up.
   PracticeRewind rewind;
-  if (options.practice || options.run_ahead > 0)
-    hooks.parked = [&w, &rewind, practice = options.practice](Run& run) {
+  const bool viewing = playing(r.options);
+  if (viewing || options.practice || options.run_ahead > 0)
+    hooks.parked = [&w, &rewind, viewing, practice = options.practice](Run& run) {
       if (w.ahead.wanted) run_ahead(w.ahead, run);
+      else if (viewing) viewer_parked(*w.host, run);
       else if (practice) window_parked(*w.host, run, rewind);
     };
   return run(r, hooks);

@@ -24,10 +24,12 @@
 #include "child_process.h"
 #include "common/dos_directory.h"
 #include "common/replay.h"
-#include "common/speaker_cone.h"
 #include "common/session.h"
+#include "common/speaker_cone.h"
+#include "common/viewer_marks.h"
 #include "platform/machine.h"
 #include "sdl/picture_layout.h"
+#include "sdl/replay_viewer.h"
 #include "sdl/signs.h"
 #include "sound_check/sound_check.h"
 
@@ -114,13 +116,15 @@ struct XServer {
   std::string display_name;
   Display* display = nullptr;
 
-  bool start(const fs::path& logs) {
+  // `options` are the server's further options.
+  bool start(const fs::path& logs, const std::vector<std::string>& options = {}) {
     const auto xvfb = find_program("Xvfb");
     if (!xvfb) return false;
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    process = spawn({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                    logs / "xvfb.out", logs / "xvfb.err", fds[1]);
+    std::vector<std::string> argv = {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    process = spawn(argv, {}, logs / "xvfb.out", logs / "xvfb.err", fds[1]);
     ::close(fds[1]);
     std::string number;
     char c = 0;
@@ -483,6 +487,37 @@ TEST_F(WindowRun, TheWindowShowsTheTitleAsTheHeadlessProgramDoes) {
   EXPECT_EQ(end_by_close(w), 0);
 }
 
+// A server that shares no memory with its clients (as one on another machine): the picture goes
+// SDL's way, the same picture, also after a resize to a width of no whole number of columns.
+TEST_F(WindowRun, WithoutSharedMemoryTheWindowShowsTheSamePictureAlsoResized) {
+  XServer bare;
+  fs::create_directories(dir / "bare");
+  ASSERT_TRUE(bare.start(dir / "bare", {"-extension", "MIT-SHM"}));
+  XServer* shared = server;
+  server = &bare;
+  struct Back {
+    XServer* was;
+    XServer& bare;
+    ~Back() {
+      server = was;
+      bare.stop();
+    }
+  } back{shared, bare};
+  start({"--start", "1"});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  for (const int width : {0, 1000}) {
+    if (width > 0) {
+      XMoveResizeWindow(server->display, w, 0, 0, static_cast<unsigned>(width), 700);
+      XFlush(server->display);
+    }
+    pause_ms(1200);  // in the start pause: the maze stands still
+    const Match m = best_headless_match(grab(server->display, w), reference_dir(), {}, 1, periods_since_start() + 1, 1);
+    EXPECT_GT(m.likeness, 0.98) << width;
+  }
+  EXPECT_EQ(end_by_close(w), 0);
+}
+
 TEST_F(WindowRun, AKeyStartsAGameWhoseTunePlaysAndWhoseScoreIsKeptWhenTheWindowCloses) {
   start({"--record", (dir / "run.vrp").string(), "--dump-state", (dir / "end.json").string()});
   const Window w = window();
@@ -604,7 +639,9 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
     note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "PRACTICE: NO BEST SCORE KEPT"}));
   EXPECT_GT(note, 0.95);
   send_key(server->display, XK_Left);
+  // Two presses, apart, so that the second is no key repeat.
   send_key(server->display, XK_minus);
+  pause_ms(100);
   send_key(server->display, XK_minus);
   pause_ms(300);
   EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1/4X"}), 0.95);
@@ -612,9 +649,11 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   pause_ms(4000);
   const uint64_t slowed_by = periods_since_start();
   send_key(server->display, XK_equal);
+  pause_ms(100);
   send_key(server->display, XK_equal);
   pause_ms(300);
   EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1X"}), 0.95);
+  pause_ms(1200);  // the note has gone
 
   // The first press pauses, the picture stands; each press after it plays one display period.
   send_key(server->display, XK_period);
@@ -625,15 +664,14 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   bool moved = false;
   for (int i = 0; i < 6; ++i) {
     send_key(server->display, XK_period);
-    pause_ms(150);
+    pause_ms(400);
     const Picture a = grab(server->display, w);
-    pause_ms(250);
+    pause_ms(300);
     EXPECT_EQ(grab(server->display, w), a) << "press " << i << ": paused again";
     moved |= a != paused;
   }
   EXPECT_TRUE(moved) << "the hero and the monsters move a step a press";
-  send_key(server->display, XK_Pause);
-  pause_ms(500);
+  // Closed while paused: the run ends where it stands.
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
 
   const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
@@ -645,8 +683,9 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   std::string error;
   ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
   EXPECT_EQ(r.practice, (PracticeStart{4, 2}));
-  // At the speed of the wall clock the run would have been some 40 periods ahead of `slowed_by`.
-  EXPECT_LT(r.final_retrace + 30, slowed_by) << "about 180 display periods behind the wall clock";
+  // Some 60 periods behind `slowed_by` (180 lost, 120 played at real time since); without the
+  // slow motion it would be 120 ahead, at half speed 0.
+  EXPECT_LT(r.final_retrace + 15, slowed_by) << "about 180 display periods behind the wall clock: " << read_text(vrp);
   Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
   EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
@@ -1173,6 +1212,280 @@ TEST_F(WindowRun, AScaleTooLargeForTheScreenBecomesTheLargestThatFits) {
   EXPECT_EQ(end_by_close(w), 0);
   EXPECT_EQ(read_output(dir / "err.txt"),
             "vormix: --scale 16 is too large for the screen (1280 x 1024); using 3, the largest that fits\n");
+}
+
+// ---- Replays in the window: speed, the game saved so far, taking over ------------------------
+
+fs::path golden_replay(const char* name) { return fs::path(VORMIX_TEST_DATA) / "replays" / (std::string(name) + ".vrp"); }
+
+Replay read_replay(const fs::path& path) {
+  Replay r;
+  std::string error;
+  EXPECT_TRUE(read_replay_file(path.string(), r, error)) << error;
+  return r;
+}
+
+// The signs of a replay's line alone.
+Signs status_sign(const std::string& line) {
+  Signs s;
+  s.status = line;
+  return s;
+}
+
+// The events of `r` stamped before `end`.
+std::vector<ReplayEvent> events_before(const Replay& r, uint64_t end) {
+  std::vector<ReplayEvent> out;
+  for (const ReplayEvent& e : r.events)
+    if (e.stamp < end) out.push_back(e);
+  return out;
+}
+
+class WindowReplay : public WindowRun {
+ protected:
+  fs::path data() const { return dir / "data" / "vormix-man"; }
+  fs::path saved(int n) const {
+    const std::string number = std::to_string(n);
+    return data() / ("GAME" + std::string(4 - std::min<size_t>(4, number.size()), '0') + number + ".VRP");
+  }
+  void play(const fs::path& replay) {
+    start_exactly({"--scale", "2", "--play", replay.string()}, {"XDG_DATA_HOME=" + (dir / "data").string()});
+  }
+  // Whether the window shows `note` within `ms`.
+  bool note_shown(Window w, const std::string& note, int ms = 1500) {
+    for (const auto until = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < until; pause_ms(20))
+      if (sign_shown(grab(server->display, w), Signs{"", note}) > 0.995) return true;
+    return false;
+  }
+  // F5, and the replay it saved as the n-th.
+  Replay save(Window w, int n) {
+    send_key(server->display, XK_F5);
+    const std::string line = "vormix: replay written to " + saved(n).string() + "\n";
+    bool said = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); !said && Clock::now() < until; pause_ms(20))
+      said = read_text(dir / "err.txt").find(line) != std::string::npos;
+    EXPECT_TRUE(said) << read_text(dir / "err.txt");
+    EXPECT_TRUE(note_shown(w, "REPLAY SAVED")) << read_text(dir / "err.txt");
+    return read_replay(saved(n));
+  }
+  // The status of playing `replay` headless.
+  int play_headless(const fs::path& replay) {
+    Child c = spawn({program_under_test(), "--headless", "--play", replay.string()}, {}, dir / "headless.out",
+                    dir / "headless.err");
+    const int status = wait_ms(c, 120000).value_or(-1);
+    EXPECT_EQ(status, 0) << replay << ": " << read_text(dir / "headless.err");
+    return status;
+  }
+  // Whether the sound the window made from now on for `ms` is silence.
+  bool silent_for(int ms) {
+    const fs::path audio = dir / "audio.raw";
+    const uintmax_t from = fs::file_size(audio);
+    pause_ms(ms);
+    const std::string bytes = read_text(audio);
+    EXPECT_GT(bytes.size(), from + 2 * 48 * ms / 2) << "the device took no sound";
+    return bytes.find_first_not_of('\0', from) == std::string::npos;
+  }
+  // A replay the window saved is the golden game up to its end: the same input before it, the
+  // same checks on the way, and it plays back to its end.
+  void expect_prefix(const Replay& golden, const Replay& r, const char* what) {
+    const uint64_t end = platform::retrace_start(r.final_retrace);
+    EXPECT_EQ(events_before(r, end), events_before(golden, end)) << what;
+    std::vector<ReplayCheck> checks;
+    for (const ReplayCheck& c : golden.checks)
+      if (c.retrace <= r.final_retrace) checks.push_back(c);
+    EXPECT_EQ(r.checks, checks) << what;
+    EXPECT_EQ(r.seed, golden.seed) << what;
+    EXPECT_EQ(r.high_score, golden.high_score) << what;
+  }
+};
+
+// From a quarter to eight times real time, as the note says, with the sound left out away from
+// real time; F5 keeps the game played so far, wherever the playback stands.
+TEST_F(WindowReplay, SpeedKeysPlayAReplayFromAQuarterToEightTimesRealTimeAndF5SavesTheGameSoFar) {
+  const Replay golden = read_replay(golden_replay("level_13"));
+  play(golden_replay("level_13"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1000);
+  std::vector<Replay> kept;
+  kept.push_back(save(w, 1));
+  for (int i = 0; i < 3; ++i, pause_ms(100)) send_key(server->display, XK_equal);
+  EXPECT_TRUE(note_shown(w, "SPEED 8X"));
+  EXPECT_TRUE(silent_for(500)) << "sound at 8x";
+  kept.push_back(save(w, 2));
+  pause_ms(1000);
+  kept.push_back(save(w, 3));
+  for (int i = 0; i < 5; ++i, pause_ms(100)) send_key(server->display, XK_minus);
+  EXPECT_TRUE(note_shown(w, "SPEED 1/4X"));
+  EXPECT_TRUE(silent_for(300)) << "sound at 1/4x";
+  kept.push_back(save(w, 4));
+  pause_ms(2000);
+  kept.push_back(save(w, 5));
+  EXPECT_EQ(end_by_close(w), 4) << read_text(dir / "err.txt");
+  // A second at 8x is 480 display periods, two seconds at a quarter 30; the note's wait is on top.
+  const uint64_t fast = kept[2].final_retrace - kept[1].final_retrace;
+  const uint64_t slow = kept[4].final_retrace - kept[3].final_retrace;
+  EXPECT_GT(fast, 420u);
+  EXPECT_LT(fast, 720u);
+  EXPECT_GT(slow, 25u);
+  EXPECT_LT(slow, 60u);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const std::string what = "GAME000" + std::to_string(i + 1);
+    expect_prefix(golden, kept[i], what.c_str());
+    if (i > 0) {
+      EXPECT_GT(kept[i].final_retrace, kept[i - 1].final_retrace) << what;
+    }
+  }
+  play_headless(saved(5));
+}
+
+// The player's own keys do not reach a replay it plays, at any speed: it ends where it was
+// recorded to end, in its recorded state.
+TEST_F(WindowReplay, AReplayPlayedAtEightTimesIgnoresThePlayersKeysAndEndsAsRecorded) {
+  play(golden_replay("ends_in_game"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(300);
+  for (int i = 0; i < 3; ++i, pause_ms(100)) send_key(server->display, XK_equal);
+  for (const KeySym key : {XK_1, XK_Left, XK_Up, XK_space, XK_q, XK_Right})
+    for (int i = 0; i < 5; ++i, pause_ms(100)) send_key(server->display, key);
+  const auto status = wait_ms(program, 60000);
+  EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
+}
+
+// F6 ends the replay's input at the moment shown: the player plays on from there, and the game
+// saved is the replay's input up to then and the player's after.
+TEST_F(WindowReplay, TakingOverAReplayLetsThePlayerPlayOnAndTheSavedGameHoldsBoth) {
+  const Replay golden = read_replay(golden_replay("two_players"));
+  play(golden_replay("two_players"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1500);
+  send_key(server->display, XK_F6);
+  EXPECT_TRUE(note_shown(w, "YOUR GAME FROM HERE"));
+  const std::string says = "replay " + golden_replay("two_players").string() + " taken over at retrace ";
+  const std::string err = read_text(dir / "err.txt");
+  const size_t at = err.find(says);
+  ASSERT_NE(at, std::string::npos) << err;
+  const uint64_t taken = std::stoull(err.substr(at + says.size()));
+  for (const KeySym key : {XK_1, XK_Left, XK_Up, XK_Right})
+    for (int i = 0; i < 3; ++i, pause_ms(80)) send_key(server->display, key);
+  pause_ms(300);
+  const Replay r = save(w, 1);
+  EXPECT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  const uint64_t until = platform::retrace_start(taken + 1);
+  EXPECT_EQ(events_before(r, until), events_before(golden, until));
+  size_t mine = 0;
+  for (const ReplayEvent& e : r.events) mine += e.stamp >= until && e.kind == platform::InputEvent::Kind::key;
+  EXPECT_EQ(mine, 12u);
+  play_headless(saved(1));
+}
+
+// A game played in the window is kept in memory, whether or not --record writes it too: F5 saves
+// it at any moment, and the --record file is still written at the end.
+TEST_F(WindowReplay, F5KeepsAGamePlayedInTheWindowAndRecordStillWritesItsFile) {
+  start({"--start", "1", "--record", (dir / "game.vrp").string()}, true, {"XDG_DATA_HOME=" + (dir / "data").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(500);
+  for (const KeySym key : {XK_Left, XK_Up, XK_Right, XK_Down})
+    for (int i = 0; i < 3; ++i, pause_ms(150)) send_key(server->display, key);
+  const Replay first = save(w, 1);
+  send_key(server->display, XK_Pause);
+  pause_ms(300);
+  const Replay second = save(w, 2);
+  send_key(server->display, XK_Pause);
+  pause_ms(500);
+  EXPECT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  const Replay whole = read_replay(dir / "game.vrp");
+  EXPECT_GE(first.events.size(), 12u);
+  expect_prefix(whole, first, "GAME0001");
+  expect_prefix(whole, second, "GAME0002");
+  play_headless(saved(1));
+  play_headless(saved(2));
+  play_headless(dir / "game.vrp");
+}
+
+// Paused, the viewer steps a display period forward and back, seeks 10 s and jumps to the marks;
+// the line under the picture says where it stands, and the game saved from any of those moments
+// is the golden game up to there.
+TEST_F(WindowReplay, PausedTheViewerStepsSeeksAndJumpsToTheMarksAndSaysWhereItStands) {
+  const Replay golden = read_replay(golden_replay("level_13"));
+  const std::vector<ViewerMark> marks = replay_marks(golden, golden.final_retrace);
+  play(golden_replay("level_13"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1000);
+  send_key(server->display, XK_Pause);
+  pause_ms(300);
+  int saves = 0;
+  // Where the playback stands: the game saved there ends in the next display period.
+  const auto here = [&] {
+    const Replay r = save(w, ++saves);
+    expect_prefix(golden, r, ("GAME000" + std::to_string(saves)).c_str());
+    return r.final_retrace - 1;
+  };
+  const auto keys = [&](KeySym key, int times) {
+    for (int i = 0; i < times; ++i, pause_ms(150)) send_key(server->display, key);
+    pause_ms(300);
+  };
+  const uint64_t start = here();
+  ReplayViewer shown;
+  shown.last = golden.final_retrace - 1;
+  shown.shown = start;
+  EXPECT_GT(sign_shown(grab(server->display, w), status_sign(viewer_status(shown, 100))), 0.995) << viewer_status(shown, 100);
+  keys(XK_period, 3);
+  const uint64_t stepped = here();
+  // While the game waits for its timer, the next period it looks at may be a few on.
+  EXPECT_GE(stepped, start + 3);
+  EXPECT_LE(stepped, start + 12);
+  shown.shown = stepped;
+  EXPECT_GT(sign_shown(grab(server->display, w), status_sign(viewer_status(shown, 100))), 0.995) << viewer_status(shown, 100);
+  keys(XK_comma, 2);
+  const uint64_t back = here();
+  EXPECT_LT(back, stepped);
+  EXPECT_GE(back + 8, stepped);
+  keys(XK_End, 3);
+  const ViewerMark* next = mark_after(marks, back);
+  for (int i = 0; i < 2 && next != nullptr; ++i) next = mark_after(marks, next->retrace);
+  ASSERT_NE(next, nullptr);
+  const uint64_t marked = here();
+  EXPECT_EQ(marked, next->retrace);
+  keys(XK_Home, 1);
+  const uint64_t previous = here();
+  EXPECT_EQ(previous, mark_before(marks, marked)->retrace);
+  keys(XK_Next, 1);
+  const uint64_t ahead = here();
+  EXPECT_GE(ahead, previous + 600);
+  EXPECT_LE(ahead, previous + 604);
+  keys(XK_Prior, 2);
+  const uint64_t behind = here();
+  ASSERT_GT(ahead, 1200u);
+  EXPECT_GE(behind, ahead - 1200);
+  EXPECT_LE(behind, ahead - 1196);
+  EXPECT_EQ(window_title(server->display, w), "VORMIX MAN (paused)") << "still paused";
+  EXPECT_EQ(end_by_close(w), 4) << read_text(dir / "err.txt");
+}
+
+// Seeks back and forward in the window leave the playback exact: it ends where it was recorded to
+// end, in its recorded state, through every recorded check.
+TEST_F(WindowReplay, AfterSeeksBackAndForwardAReplayStillEndsAsRecorded) {
+  play(golden_replay("ends_in_game"));
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1000);
+  for (const KeySym key : {XK_End, XK_Next, XK_Next, XK_Next, XK_Prior, XK_Prior, XK_Prior, XK_Prior, XK_Prior, XK_Home,
+                           XK_End, XK_End, XK_Prior, XK_equal, XK_equal, XK_equal}) {
+    send_key(server->display, key);
+    pause_ms(200);
+  }
+  const auto status = wait_ms(program, 60000);
+  EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
 }
 
 // ---- Sound, as tools/sound_check hears it ---------------------------------------------------
