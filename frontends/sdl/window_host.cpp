@@ -162,7 +162,7 @@ void advance_frame(WindowHost& h, platform::Machine& m) {
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
-// flicker: only the volume and playback speed keys repeat.
+// flicker: the volume keys and the viewer's moves in time repeat.
 void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
   if (viewer_action(h, m, action, repeat)) return;
   switch (action) {
