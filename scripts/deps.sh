@@ -6,7 +6,7 @@
 set -euo pipefail
 # Building and running the program.
 play=(build-essential cmake pkg-config libpng-dev libcli11-dev nlohmann-json3-dev libsimpleini-dev
-      libsdl2-dev libx11-dev libxext-dev)
+      libsdl2-dev libx11-dev libxcb1-dev libxcb-shm0-dev)
 # Developing it: tests, window tests, the browser build, benchmarks, the fuzz targets, videos.
 develop=(ccache libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth libx11-dev libxtst-dev
          emscripten chromium nodejs python3 curl clang libclang-rt-14-dev

@@ -75,7 +75,7 @@ for library in $(readelf -d vormix | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     libz.so.*) name=zlib ;;
     libinih.so.*) name=inih ;;
     libX11.so.*) name=libX11 ;;
-    libXext.so.*) name=libXext ;;
+    libxcb.so.* | libxcb-shm.so.*) name=libxcb ;;
     libavformat.so.* | libavcodec.so.* | libavutil.so.*) name=FFmpeg ;;
     *) echo "the program loads $library: name it among the archive's needs in the README and here"; exit 1 ;;
   esac

@@ -12,11 +12,13 @@
 #include "common/practice_rewind.h"
 #include "common/replay.h"
 #include "common/run.h"
+#include "common/timeline.h"
 #include "state_hash.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace vormix::frontend;
+namespace frontend = vormix::frontend;
 using vormix::testing::Outcome;
 using vormix::testing::ScratchDir;
 
@@ -227,6 +229,44 @@ TEST(PracticeRun, AReplayWithRewindsPlaysBackToItsEnd) {
   std::ofstream(dos.scratch / "other.vrp") << other;
   const Outcome o = vormix_run("--play " + (dos.scratch / "other.vrp").string());
   EXPECT_EQ(o.status, 3) << o.err;
+}
+
+// Held down long in a long run, the rewind goes back ten seconds and no further; the moments it
+// keeps stay within their ring however long the run.
+TEST(PracticeRun, TheRewindReachesTenSecondsBackInBoundedMemory) {
+  const DosDirectory dos(10);
+  frontend::Run r;
+  r.options.dir = dos.dir();
+  r.options.seed = 5;
+  r.options.practice = PracticeStart{1, 7};
+  r.options.start = 1;
+  r.options.frames = 40000;  // some 11 minutes, through games and titles
+  std::string error;
+  EXPECT_TRUE(parse_key_script("150:left,400:up,2000:1,9000:1,20000:1,30000:1", r.options.keys, error)) << error;
+  QuietHost host;
+  RunHooks hooks = desktop_hooks();
+  hooks.signals_stop = false;
+  hooks.open = [&](frontend::Run&, int&) -> vormix::platform::Host* { return &host; };
+  hooks.final_text = [](const Session&) {};
+  hooks.tell = [](const std::string& line) { ADD_FAILURE() << line; };
+  PracticeRewind rewind;
+  size_t most_bytes = 0;
+  uint64_t from = 0, to = 0;
+  hooks.parked = [&](frontend::Run& run) {
+    practice_note(rewind, run);
+    most_bytes = std::max(most_bytes, timeline_bytes(rewind.timeline));
+    if (from != 0 || run.parking.retrace < 39000) return;
+    from = run.parking.retrace;
+    while (practice_step_back(rewind, run, 4)) {
+    }
+    to = run.parking.retrace;
+    practice_release(rewind, run);
+  };
+  EXPECT_EQ(run(r, hooks), 0);
+  EXPECT_EQ(from - to, REWIND_REACH);
+  EXPECT_LE(rewind.timeline.moments.size(), rewind.timeline.capacity);
+  ::testing::Test::RecordProperty("rewind_ring_bytes", std::to_string(most_bytes));
+  EXPECT_LT(most_bytes, size_t{16} << 20) << most_bytes << " bytes";
 }
 
 }  // namespace

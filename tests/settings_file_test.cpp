@@ -54,7 +54,7 @@ class SettingsFileTest : public ::testing::Test {
 
 TEST_F(SettingsFileTest, TheCommandLineWinsOverTheFileAndTheFileOverTheDefaults) {
   write("[window]\nscale = 3\nfullscreen = yes\naspect = square\nvolume = 40\nmute = on\npause_on_focus_loss = false\n"
-        "integer_scale = 1\n[game]\ndir = " + dir.string() + "\n[keys]\nup = I\n");
+        "integer_scale = 1\nrun_ahead = 2\n[game]\ndir = " + dir.string() + "\n[keys]\nup = I\n");
   std::vector<std::string> problems;
   const Options file_only = load({}, problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
@@ -66,12 +66,14 @@ TEST_F(SettingsFileTest, TheCommandLineWinsOverTheFileAndTheFileOverTheDefaults)
   ASSERT_EQ(file_only.key_settings.size(), 1u);
   EXPECT_EQ(file_only.key_settings[0].action, "up");
   EXPECT_EQ(file_only.key_settings[0].keys, "I");
-  EXPECT_EQ(file_only.key_settings[0].line, 12);
+  EXPECT_EQ(file_only.key_settings[0].line, 13);
+  EXPECT_EQ(file_only.run_ahead, 2);
 
-  const Options both = load({"--scale", "2", "--aspect", "4:3", "--volume", "90", "--dir", "/"}, problems);
+  const Options both = load({"--scale", "2", "--aspect", "4:3", "--volume", "90", "--run-ahead", "0", "--dir", "/"}, problems);
   EXPECT_EQ(both.scale, 2);
   EXPECT_FALSE(both.square_pixels);
   EXPECT_EQ(both.volume, 90);
+  EXPECT_EQ(both.run_ahead, 0);
   EXPECT_EQ(both.dir.value_or(""), "/");
   EXPECT_TRUE(both.mute) << "what the command line leaves out still comes from the file";
 

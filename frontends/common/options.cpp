@@ -130,6 +130,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
       ->check(unlisted(CLI::Range(0, 100)));
   app.add_flag("--mute", options.mute, "window: no sound");
   app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
+  app.add_option("--run-ahead", options.run_ahead,
+                 "window: show the picture N display periods ahead, the game run on with the input held and "
+                 "put back each period: N periods less delay, the game unchanged (default 0)")
+      ->type_name("0..2")
+      ->check(unlisted(CLI::Range(0, 2)));
   app.add_option("--config", options.config, CONFIG_HELP)
       ->type_name("FILE");
   app.add_flag("--print-config", options.print_config,
@@ -160,7 +165,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   // An option given without its value takes the next word, even another option: refuse that.
   for (const char* name : {"--dir", "--seed", "--keys", "--frames", "--screenshot", "--dump-state", "--start",
                            "--level", "--lives", "--record", "--play", "--video", "--scale", "--aspect", "--picture",
-                           "--volume", "--config", "--submit", "--board", "--name"})
+                           "--volume", "--run-ahead", "--config", "--submit", "--board", "--name"})
     for (const std::string& value : app.get_option(name)->results())
       if (value.rfind("--", 0) == 0) {
         message = std::string(name) + ": " + app.get_option(name)->get_type_name() + " missing before " + value;

@@ -49,6 +49,7 @@ struct Options {
   int volume = 100;
   bool mute = false;
   bool pause_on_focus_loss = true;
+  int run_ahead = 0;  // display periods the window's picture runs ahead of the game, input held
   // The settings file.
   std::string config;         // --config FILE: read (and write back to) this file instead
   bool print_config = false;  // --print-config: print the settings in force and exit

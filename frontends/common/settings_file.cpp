@@ -159,6 +159,10 @@ struct Loader {
       else bad(s, "clean or speaker", options.speaker_sound ? "speaker" : "clean");
     } else if (s.key == "pause_on_focus_loss") {
       flag(s, "--no-pause-on-focus-loss", options.pause_on_focus_loss);
+    } else if (s.key == "run_ahead") {
+      if (given(options, "--run-ahead")) return;
+      if (const auto n = parse_int(s.value, 0, 2)) options.run_ahead = *n;
+      else bad(s, "a whole number from 0 to 2", std::to_string(options.run_ahead));
     } else {
       unknown(s);
     }
@@ -280,6 +284,7 @@ std::string settings_text(const Options& o) {
   t += std::string("sound = ") + (o.speaker_sound ? "speaker" : "clean") + "\n";
   t += std::string("input_display = ") + yes_no(o.input_display) + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
+  t += "run_ahead = " + std::to_string(o.run_ahead) + "\n";
   t += "\n[game]\n";
   t += o.dir ? "dir = " + *o.dir + "\n" : "dir =\n";
   return t;

@@ -24,11 +24,7 @@ void submit(AudioOut& a, const float* samples, size_t count) {
     a.shaped.assign(samples, samples + count);
     cone_process(*a.cone, a.shaped.data(), count);
     if (a.cone_share != 1 || a.cone_target != 1) {
-      constexpr float step = 1.0f / SOUND_SWITCH;
-      for (size_t i = 0; i < count; ++i) {
-        a.cone_share = std::clamp(a.cone_target, a.cone_share - step, a.cone_share + step);
-        a.shaped[i] = samples[i] + (a.shaped[i] - samples[i]) * a.cone_share;
-      }
+      glide_sound(samples, a.shaped.data(), count, a.cone_share, a.cone_target);
       if (a.cone_share == 0) a.cone.reset();
     }
     samples = a.shaped.data();
@@ -199,6 +195,14 @@ bool audio_open(AudioOut& a, int volume_percent, std::string& error) {
   audio_set_volume(a, volume_percent);
   SDL_PauseAudioDevice(a.device, 0);
   return true;
+}
+
+void glide_sound(const float* clean, float* shaped, size_t count, float& share, float target) {
+  constexpr float step = 1.0f / SOUND_SWITCH;
+  for (size_t i = 0; i < count; ++i) {
+    share = std::clamp(target, share - step, share + step);
+    shaped[i] = clean[i] + (shaped[i] - clean[i]) * share;
+  }
 }
 
 void audio_set_speaker(AudioOut& a, bool speaker) {

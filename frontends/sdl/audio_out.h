@@ -89,6 +89,9 @@ void audio_set_volume(AudioOut& a, int volume_percent);
 // to the other over SOUND_SWITCH samples.
 void audio_set_speaker(AudioOut& a, bool speaker);
 inline constexpr int SOUND_SWITCH = SYNTH_RATE / 100;  // 10 ms
+// What is heard while it glides: `shaped` (the cone's sound) becomes the mix of it and `clean`
+// at `share`, which moves towards `target` by 1 / SOUND_SWITCH a sample.
+void glide_sound(const float* clean, float* shaped, size_t count, float& share, float target);
 // How fast the device takes samples against the program's clock (1: at SYNTH_RATE); 0 for the
 // first second.
 double audio_device_pace(const AudioOut& a);

@@ -2,14 +2,13 @@
 
 #include <SDL2/SDL_syswm.h>
 
-#include <algorithm>
-
 #if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #endif
 
 namespace vormix::frontend {
@@ -17,76 +16,81 @@ namespace vormix::frontend {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 struct SharedPixels {
-  // A connection of its own: the server's word that it took a picture comes on it and not among
-  // the window's events, which are then only looked at when there are some.
-  Display* display = nullptr;
-  Window window = 0;
-  GC gc = nullptr;
-  Visual* visual = nullptr;
-  int depth = 0;
-  XShmSegmentInfo segment{};
-  XImage* image = nullptr;
+  // A connection of its own, in XCB (which reads the connection only when asked): the server's
+  // word that it took a picture comes on it and not among the window's events, which are then
+  // only looked at when there are some.
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t window = 0;
+  xcb_gcontext_t gc = 0;
+  uint8_t depth = 0;
+  uint8_t bits_per_pixel = 0;
+  uint8_t scanline_pad = 32;
+  uint32_t red = 0, green = 0, blue = 0;
+  uint8_t taken = 0;  // the type of the event that says a picture was taken
+  xcb_shm_seg_t segment = 0;
+  void* memory = nullptr;
   SDL_Surface* surface = nullptr;
-  unsigned long last_put = 0;  // the request whose completion says the memory is free again
   bool put_pending = false;
 };
 
 namespace {
 
-bool attach_failed = false;
-int note_attach_error(Display*, XErrorEvent*) {
-  attach_failed = true;
-  return 0;
-}
-
 void free_image(SharedPixels& p) {
   if (p.surface != nullptr) SDL_FreeSurface(p.surface);
   p.surface = nullptr;
-  if (p.image == nullptr) return;
+  if (p.memory == nullptr) return;
   shared_pixels_wait(&p);
-  XShmDetach(p.display, &p.segment);
-  p.image->data = nullptr;  // the shared memory is not the image library's to free
-  XDestroyImage(p.image);
-  p.image = nullptr;
-  shmdt(p.segment.shmaddr);
-  p.segment = XShmSegmentInfo{};
+  xcb_shm_detach(p.connection, p.segment);
+  xcb_flush(p.connection);
+  shmdt(p.memory);
+  p.memory = nullptr;
 }
 
-// The image and its shared memory for a window of w x h; false when the server refuses it (a
-// server on another machine shares no memory with us).
+// The shared memory for a window of w x h and a surface over it; false when the server refuses
+// it (a server on another machine shares no memory with us).
 bool make_image(SharedPixels& p, int w, int h) {
-  p.image = XShmCreateImage(p.display, p.visual, static_cast<unsigned>(p.depth), ZPixmap, nullptr, &p.segment,
-                            static_cast<unsigned>(w), static_cast<unsigned>(h));
-  if (p.image == nullptr) return false;
-  const size_t bytes = static_cast<size_t>(p.image->bytes_per_line) * static_cast<size_t>(h);
-  p.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  void* memory = p.segment.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(p.segment.shmid, nullptr, 0);
+  const int pad = p.scanline_pad;
+  const int pitch = (w * p.bits_per_pixel + pad - 1) / pad * pad / 8;
+  const int id = shmget(IPC_PRIVATE, static_cast<size_t>(pitch) * static_cast<size_t>(h), IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* memory = shmat(id, nullptr, 0);
   if (memory == reinterpret_cast<void*>(-1)) {
-    if (p.segment.shmid >= 0) shmctl(p.segment.shmid, IPC_RMID, nullptr);
-    XDestroyImage(p.image);
-    p.image = nullptr;
+    shmctl(id, IPC_RMID, nullptr);
     return false;
   }
-  p.segment.shmaddr = p.image->data = static_cast<char*>(memory);
-  p.segment.readOnly = False;
-  attach_failed = false;
-  XErrorHandler previous = XSetErrorHandler(note_attach_error);
-  const bool attached = XShmAttach(p.display, &p.segment) != 0;
-  XSync(p.display, False);
-  XSetErrorHandler(previous);
+  p.segment = xcb_generate_id(p.connection);
+  xcb_generic_error_t* error =
+      xcb_request_check(p.connection, xcb_shm_attach_checked(p.connection, p.segment, static_cast<uint32_t>(id), 0));
   // Gone once both sides let go of it, also when the program ends without a word.
-  shmctl(p.segment.shmid, IPC_RMID, nullptr);
-  if (!attached || attach_failed) {
-    p.image->data = nullptr;
-    XDestroyImage(p.image);
-    p.image = nullptr;
+  shmctl(id, IPC_RMID, nullptr);
+  if (error != nullptr) {
+    std::free(error);
     shmdt(memory);
     return false;
   }
-  p.surface = SDL_CreateRGBSurfaceFrom(memory, w, h, p.image->bits_per_pixel, p.image->bytes_per_line,
-                                       static_cast<Uint32>(p.image->red_mask), static_cast<Uint32>(p.image->green_mask),
-                                       static_cast<Uint32>(p.image->blue_mask), 0);
+  p.memory = memory;
+  p.surface = SDL_CreateRGBSurfaceFrom(memory, w, h, p.bits_per_pixel, pitch, p.red, p.green, p.blue, 0);
   return p.surface != nullptr;
+}
+
+// The pixel layout of the window's depth and visual; false when the server has none such.
+bool find_format(SharedPixels& p, xcb_visualid_t visual) {
+  const xcb_setup_t* setup = xcb_get_setup(p.connection);
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
+    if (f.data->depth == p.depth) {
+      p.bits_per_pixel = f.data->bits_per_pixel;
+      p.scanline_pad = f.data->scanline_pad;
+    }
+  for (auto s = xcb_setup_roots_iterator(setup); s.rem > 0; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem > 0; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+        if (v.data->visual_id == visual) {
+          p.red = v.data->red_mask;
+          p.green = v.data->green_mask;
+          p.blue = v.data->blue_mask;
+          return p.bits_per_pixel == 16 || p.bits_per_pixel == 32;
+        }
+  return false;
 }
 
 }  // namespace
@@ -95,20 +99,30 @@ SharedPixels* shared_pixels_open(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  Display* display = XOpenDisplay(DisplayString(info.info.x11.display));
-  if (display == nullptr) return nullptr;
-  XWindowAttributes attributes;
-  if (XShmQueryExtension(display) == 0 || XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) {
-    XCloseDisplay(display);
-    return nullptr;
-  }
   auto* p = new SharedPixels;
-  p->display = display;
-  p->window = info.info.x11.window;
-  p->visual = attributes.visual;
-  p->depth = attributes.depth;
-  p->gc = XCreateGC(display, p->window, 0, nullptr);
-  if (!make_image(*p, std::max(attributes.width, 1), std::max(attributes.height, 1))) {
+  p->connection = xcb_connect(DisplayString(info.info.x11.display), nullptr);
+  p->window = static_cast<xcb_window_t>(info.info.x11.window);
+  const xcb_query_extension_reply_t* shm =
+      xcb_connection_has_error(p->connection) != 0 ? nullptr : xcb_get_extension_data(p->connection, &xcb_shm_id);
+  xcb_get_geometry_reply_t* geometry =
+      shm == nullptr || shm->present == 0
+          ? nullptr
+          : xcb_get_geometry_reply(p->connection, xcb_get_geometry(p->connection, p->window), nullptr);
+  xcb_get_window_attributes_reply_t* attributes =
+      geometry == nullptr ? nullptr
+                          : xcb_get_window_attributes_reply(
+                                p->connection, xcb_get_window_attributes(p->connection, p->window), nullptr);
+  bool ready = attributes != nullptr;
+  if (ready) {
+    p->taken = static_cast<uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+    p->depth = geometry->depth;
+    p->gc = xcb_generate_id(p->connection);
+    xcb_create_gc(p->connection, p->gc, p->window, 0, nullptr);
+    ready = find_format(*p, attributes->visual) && make_image(*p, geometry->width, geometry->height);
+  }
+  std::free(geometry);
+  std::free(attributes);
+  if (!ready) {
     shared_pixels_close(p);
     return nullptr;
   }
@@ -117,14 +131,16 @@ SharedPixels* shared_pixels_open(SDL_Window* window) {
 
 void shared_pixels_close(SharedPixels* p) {
   if (p == nullptr) return;
-  free_image(*p);
-  if (p->gc != nullptr) XFreeGC(p->display, p->gc);
-  XCloseDisplay(p->display);
+  if (xcb_connection_has_error(p->connection) == 0) {
+    free_image(*p);
+    if (p->gc != 0) xcb_free_gc(p->connection, p->gc);
+  }
+  xcb_disconnect(p->connection);
   delete p;
 }
 
 SDL_Surface* shared_pixels_surface(SharedPixels* p, int w, int h) {
-  if (w <= 0 || h <= 0) return nullptr;
+  if (w <= 0 || h <= 0 || xcb_connection_has_error(p->connection) != 0) return nullptr;
   if (p->surface != nullptr && p->surface->w == w && p->surface->h == h) return p->surface;
   free_image(*p);
   if (!make_image(*p, w, h)) free_image(*p);
@@ -134,27 +150,30 @@ SDL_Surface* shared_pixels_surface(SharedPixels* p, int w, int h) {
 bool shared_pixels_wait(SharedPixels* p) {
   if (!p->put_pending) return false;
   p->put_pending = false;
-  // Normally the completion came long ago: one read of the connection finds it. Nothing else
-  // comes on this connection.
-  XEventsQueued(p->display, QueuedAfterReading);
-  XEvent e;
-  while (XQLength(p->display) > 0) XNextEvent(p->display, &e);
-  if (XLastKnownRequestProcessed(p->display) >= p->last_put) return false;
-  XSync(p->display, False);
-  return true;
+  // Normally the word came long ago: one read of the connection finds it. Only it and errors
+  // (of a window already gone) come on this connection.
+  for (bool waited = false;; waited = true) {
+    xcb_generic_event_t* e = waited ? xcb_wait_for_event(p->connection) : xcb_poll_for_event(p->connection);
+    if (e == nullptr && !waited) continue;
+    if (e == nullptr) return true;  // the connection is gone
+    const bool taken = (e->response_type & 0x7F) == p->taken;
+    std::free(e);
+    if (taken) return waited;
+  }
 }
 
 void shared_pixels_put(SharedPixels* p, const SDL_Rect* rects, int count) {
-  if (p->image == nullptr || count <= 0) return;
+  if (p->surface == nullptr || count <= 0) return;
+  const auto w = static_cast<uint16_t>(p->surface->w), h = static_cast<uint16_t>(p->surface->h);
   for (int i = 0; i < count; ++i) {
-    const SDL_Rect& r = rects[i];
-    // Only the last put asks for a completion event: the server takes them in order.
-    XShmPutImage(p->display, p->window, p->gc, p->image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                 static_cast<unsigned>(r.h), i == count - 1 ? True : False);
+    const auto x = static_cast<int16_t>(rects[i].x), y = static_cast<int16_t>(rects[i].y);
+    // Only the last put asks for the word: the server takes them in order.
+    xcb_shm_put_image(p->connection, p->window, p->gc, w, h, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                      static_cast<uint16_t>(rects[i].w), static_cast<uint16_t>(rects[i].h), x, y, p->depth,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, i == count - 1 ? 1 : 0, p->segment, 0);
   }
-  p->last_put = NextRequest(p->display) - 1;
+  xcb_flush(p->connection);
   p->put_pending = true;
-  XFlush(p->display);
 }
 
 #else

@@ -56,10 +56,16 @@ void sleep_until_ns(int64_t ns) {
 bool practising(const WindowHost& h) { return h.options.practice && !playing(h.options); }
 
 // The virtual time host input counts as happening at: the wall clock's, and never before the
-// machine. Its stamp, the next display-period boundary, is then never before the sound already
-// queued.
+// machine. Input found on waking came while the host slept, by the instant it slept to: it counts
+// as just before that instant, which it would have reached at once had the host been awake (a
+// key pressed in a display period lands at the boundary that ends it, not one period later).
+// Its stamp, the next display-period boundary, is then never before the sound already queued.
 uint64_t input_time(const WindowHost& h, const platform::Machine& m) {
-  return std::max(m.cycles, pacer_cycles_at(h.pacer, now_ns()));
+  // Paused, the clock stands with the machine: the wall time since would put a close or a break
+  // that far into the future, played out unseen after the pause.
+  if (paused(h)) return m.cycles;
+  const uint64_t wall = pacer_cycles_at(h.pacer, now_ns());
+  return std::max(m.cycles, h.slept_until != 0 ? std::min(wall, h.slept_until - 1) : wall);
 }
 
 void request_end(WindowHost& h, platform::Machine& m) {
@@ -414,6 +420,7 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
   uint64_t stop = platform::machine_next_stop(m, target);
   for (;;) {
     pump(*this, m);
+    slept_until = 0;
     if (paused(*this)) hold(*this, m);
     stop = platform::machine_next_stop(m, target);
     now = now_ns();
@@ -426,6 +433,7 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     if (!sound_out) audio_feed(audio, horizon, wall, now);
     if (stop < boundary || now >= pacer_due(pacer, stop)) break;
     sleep_until_ns(pacer_due(pacer, horizon));
+    slept_until = horizon;
   }
   if (!sound_out) audio_feed(audio, stop, pacer_cycles_at(pacer, now), now);
   expire_note(*this, now);
@@ -433,15 +441,16 @@ void WindowHost::before_advance(platform::Machine& m, uint64_t target) {
     input_shown = shown;
     if (input_display) show_signs(*this);
   }
-  if (flip_pending && stop >= flip_retrace) {
+  const bool flip_due = flip_pending && stop >= flip_retrace;
+  if (!flip_due && (flip_pending || now - last_look_ns < LOOK_NS)) return;
+  // The game runs ahead from here, and in that run the window stays out.
+  if (ahead != nullptr && !look_ahead(*ahead)) return;
+  if (flip_due) {
     flip_pending = false;
     flip_retrace = 0;
-    screen_update(screen, m.ega);
-    last_look_ns = now;
-  } else if (!flip_pending && now - last_look_ns >= LOOK_NS) {
-    screen_update(screen, m.ega);
-    last_look_ns = now;
   }
+  screen_update(screen, ahead_picture(ahead, m.ega));
+  last_look_ns = now;
 }
 
 void WindowHost::page_shown(platform::Machine&) {

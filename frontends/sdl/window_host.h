@@ -18,6 +18,7 @@
 #include "sdl/key_bindings.h"
 #include "sdl/pacer.h"
 #include "sdl/replay_viewer.h"
+#include "sdl/run_ahead.h"
 #include "sdl/screen.h"
 
 namespace vormix::frontend {
@@ -36,12 +37,14 @@ struct WindowHost final : platform::Host {
   Screen& screen;
   AudioOut& audio;
   Gamepad& gamepad;
+  RunAhead* ahead = nullptr;  // the picture run ahead to, shown instead of the machine's
 
   Pacer pacer;
   bool started = false;
   bool flip_pending = false;  // a page was shown: it goes on screen at the retrace it waits for
   uint64_t flip_retrace = 0;
   int64_t last_look_ns = 0;   // when the picture was last compared outside a flip
+  uint64_t slept_until = 0;   // the instant the host last slept to, until it looks at its events
   EventLook events;
   bool user_paused = false;
   bool focus_paused = false;

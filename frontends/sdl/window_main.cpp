@@ -40,6 +40,11 @@ void print_stats(const WindowHost& host, const AudioOut& audio, const platform::
   std::fprintf(stderr, "vormix: %llu display periods in %.3f s: %.2f a second; %llu stalls skipped; %llu pictures\n",
                static_cast<unsigned long long>(periods), seconds, seconds > 0 ? static_cast<double>(periods) / seconds : 0,
                static_cast<unsigned long long>(host.pacer.stalls), static_cast<unsigned long long>(host.screen.presents));
+  if (host.ahead != nullptr)
+    std::fprintf(stderr,
+                 "vormix: pictures run %d display periods ahead, but for %llu pictures (an end, or input that could "
+                 "end the program, due within them)\n",
+                 host.ahead->periods, static_cast<unsigned long long>(host.ahead->skipped));
   if (audio.latency.count > 0) {
     const double n = static_cast<double>(audio.latency.count);
     std::fprintf(stderr,
@@ -111,6 +116,7 @@ struct WindowParts {
   Screen screen;
   AudioOut audio;
   Gamepad gamepad;
+  RunAhead ahead;
   std::optional<WindowHost> host;
 };
 
@@ -162,6 +168,9 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
   w.host->run = &run;
+  w.ahead.periods = options.run_ahead;
+  w.ahead.parking = &run.parking;
+  if (options.run_ahead > 0) w.host->ahead = &w.ahead;
   return &*w.host;
 }
 
@@ -190,10 +199,16 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  // A playback parks every display period for its viewer, a practice run for its rewind key.
+  // A playback parks every display period for its viewer, a practice run for its rewind key, and
+  // with run-ahead the window parks the game each time it puts a picture up.
   PracticeRewind rewind;
-  if (playing(r.options)) hooks.parked = [&w](Run& run) { viewer_parked(*w.host, run); };
-  else if (options.practice) hooks.parked = [&w, &rewind](Run& run) { window_parked(*w.host, run, rewind); };
+  const bool viewer = playing(r.options);
+  if (viewer || options.practice || options.run_ahead > 0)
+    hooks.parked = [&w, &rewind, viewer, practice = options.practice](Run& run) {
+      if (w.ahead.wanted) run_ahead(w.ahead, run);
+      else if (viewer) viewer_parked(*w.host, run);
+      else if (practice) window_parked(*w.host, run, rewind);
+    };
   return run(r, hooks);
 }
 

@@ -137,6 +137,17 @@ function showPopup(which, open) {
     if (shown && popup.panel.getBoundingClientRect().left < 0) {
       popup.panel.style.left = '0';
       popup.panel.style.right = 'auto';
+      // And moved left as far as it passes the window's right edge.
+      const over = popup.panel.getBoundingClientRect().right - document.documentElement.clientWidth;
+      if (over > 0) popup.panel.style.left = `${-over}px`;
+    }
+    // Where the window is too low for all of it, what does not fit scrolls.
+    popup.panel.style.maxHeight = '';
+    popup.panel.removeAttribute('tabindex');
+    const top = shown ? popup.panel.getBoundingClientRect().top : 0;
+    if (top < 0) {
+      popup.panel.style.maxHeight = `${popup.panel.offsetHeight + top - 4}px`;
+      popup.panel.tabIndex = 0;  // a region that scrolls is reached from the keyboard too
     }
   }
 }
@@ -205,12 +216,14 @@ function retracesAt(cycles) {
   return Math.floor(((cycles + 1) * 60 - 1) / PIT_HZ);
 }
 
-// While paused the machine's wait is held: it stands still, picture, sound and clock.
-const pause = { on: false, held: [] };
+// While paused the machine's wait is held: it stands still, picture, sound and clock. A seek
+// lets the machine run on while the page stays paused (`run`), until the seek has got there.
+const pause = { on: false, held: [], run: false };
+const holding = () => pause.on && !pause.run;
 
 function waitFrame(machineCycles, wakeUp) {
   requestAnimationFrame((ms) => {
-    if (pause.on) {
+    if (holding()) {
       pause.held.push(() => waitFrame(machineCycles, wakeUp));
       return;
     }
@@ -223,7 +236,7 @@ const channel = new MessageChannel();
 const yielded = [];
 channel.port1.onmessage = () => {
   const wakeUp = yielded.shift();
-  if (pause.on) pause.held.push(wakeUp);
+  if (holding()) pause.held.push(wakeUp);
   else wakeUp();
 };
 
@@ -232,9 +245,15 @@ function yieldBriefly(wakeUp) {
   channel.port2.postMessage(0);
 }
 
+function runWhilePaused() {
+  pause.run = true;
+  for (const resume of pause.held.splice(0)) resume();
+}
+
 const pauseButton = document.getElementById('pause');
 
 function setPaused(on) {
+  pause.run = false;
   if (on === pause.on || (on && !status().running)) return;
   pause.on = on;
   pauseButton.setAttribute('aria-pressed', String(on));
@@ -258,6 +277,7 @@ function playSound(changes) {
 // holds the machine.
 pageSound.setVolume(settings.volume);
 pageSound.setMuted(settings.muted);
+pageSound.setSound(settings.sound);
 
 function soundPaused() {
   if (pause.on) pageSound.pause('user');
@@ -279,6 +299,13 @@ function toggleMute() {
   showSoundSettings();
 }
 muteButton.addEventListener('click', toggleMute);
+const speakerButton = document.getElementById('speaker-sound');
+speakerButton.setAttribute('aria-pressed', String(settings.sound === 'speaker'));
+speakerButton.addEventListener('click', () => {
+  changeSettings({ sound: settings.sound === 'speaker' ? 'clean' : 'speaker' });
+  pageSound.setSound(settings.sound);
+  speakerButton.setAttribute('aria-pressed', String(settings.sound === 'speaker'));
+});
 volumeSlider.addEventListener('input', () => {
   changeSettings({ volume: Number(volumeSlider.value) / 100 });
   pageSound.setVolume(settings.volume);
@@ -368,6 +395,9 @@ function sendKey(stroke) {
 // The page's own keys, which the game never sees: P and the Pause key pause (while a run is
 // under way), M mutes, F goes fullscreen.
 const PAGE_KEYS = { p: () => status().running && setPaused(!pause.on), m: toggleMute, f: toggleFullscreen };
+// More of the page's keys (the replay viewer's): each handler takes the key press and says
+// whether it was its own.
+const keyHandlers = [];
 
 window.addEventListener('keydown', (e) => {
   pageSound.start();
@@ -388,6 +418,10 @@ window.addEventListener('keydown', (e) => {
   if (pageKey) {
     e.preventDefault();
     if (!e.repeat) pageKey();
+    return;
+  }
+  if (plain && keyHandlers.some((handler) => handler(e))) {
+    e.preventDefault();
     return;
   }
   const stroke = keyStroke(e);
@@ -560,6 +594,8 @@ function begin(next) {
   runState.live = next.replay === null;
   runState.practice = !!next.practice;
   if (runState.live) setSpeed(1);
+  // Each run's virtual time starts at 0: the clock starts again from it.
+  clock.baseMs = null;
   showClosingText('');
   runEvents.dispatchEvent(new Event('launch'));
 }
@@ -750,6 +786,8 @@ var Module = {
     nextLaunch, waitFrame, yieldBriefly, takeReplay, present, gamepadAtStart, storageRead, storageWrite, runEnded,
     // A replay watched faster than real time is silent.
     sound: (changes) => clock.speed === 1 && playSound(changes),
+    // The input display's (page_input.js) and the viewer's (page_viewer.js) hooks.
+    input: () => {}, mark: () => {}, seekReached: () => {},
   },
   canvas,
   onRuntimeInitialized: () => { runtimeReady = true; },

@@ -9,8 +9,10 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 1] = l.stop;
         HEAP32[at + 2] = l.fast;
         HEAP32[at + 3] = l.replay ? l.replay.length : 0;
-        HEAP32[at + 4] = l.practice ? l.practice.level : 0;
-        HEAP32[at + 5] = l.practice ? l.practice.lives : 0;
+        HEAP32[at + 4] = l.seek || 0;
+        HEAP32[at + 5] = l.before ? 1 : 0;
+        HEAP32[at + 6] = l.practice ? l.practice.level : 0;
+        HEAP32[at + 7] = l.practice ? l.practice.lives : 0;
         wakeUp();
       });
     });
@@ -59,6 +61,15 @@ mergeInto(LibraryManager.library, {
       return;
     }
     Module.page.storageWrite(bytes);
+  },
+  vormix_seek_reached: function (retrace) {
+    Module.page.seekReached(retrace);
+  },
+  vormix_mark: function (kind, retrace, level) {
+    Module.page.mark(kind, retrace, level);
+  },
+  vormix_input: function (retrace, kind, scan, ch, x, y) {
+    Module.page.input(retrace, kind, scan, ch, x, y);
   },
   vormix_run_ended: function (retrace, hash, how, error, recording, screen) {
     Module.page.runEnded(retrace, UTF8ToString(hash), how, UTF8ToString(error), UTF8ToString(recording),

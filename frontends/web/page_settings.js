@@ -1,10 +1,11 @@
 // The page's settings, kept in the browser's storage: volume, mute, the steering on a touch
-// screen, and whether the first-visit hint has been seen. A browser that refuses storage keeps
+// screen, whether the first-visit hint has been seen, the input display, and the sound (the
+// clean square wave, or through a small speaker's cone). A browser that refuses storage keeps
 // them for the visit only (page.js says once that nothing can be stored).
 'use strict';
 
 const SETTINGS_KEY = 'vormix-man/settings';
-const SETTINGS_DEFAULTS = { volume: 1, muted: false, steering: 'pad', hintSeen: false };
+const SETTINGS_DEFAULTS = { volume: 1, muted: false, steering: 'pad', hintSeen: false, inputDisplay: false, sound: 'clean' };
 
 function readSettings() {
   let stored = {};
@@ -18,6 +19,8 @@ function readSettings() {
   if (typeof stored.muted === 'boolean') s.muted = stored.muted;
   if (stored.steering === 'pad' || stored.steering === 'swipes') s.steering = stored.steering;
   if (typeof stored.hintSeen === 'boolean') s.hintSeen = stored.hintSeen;
+  if (typeof stored.inputDisplay === 'boolean') s.inputDisplay = stored.inputDisplay;
+  if (stored.sound === 'clean' || stored.sound === 'speaker') s.sound = stored.sound;
   return s;
 }
 

@@ -11,6 +11,9 @@
 //   pageSound.latency()          the delays from the changes' moments to the audio graph, and the
 //                                changes lost before the sound could play, for tests
 //   pageSound.capture(), .captured()   for tests: the samples that reach the audio destination
+//   pageSound.setSound(kind)     'clean' (the default) or 'speaker': through a small speaker's cone
+//   pageSound.stream()           the sound as heard, as a MediaStream for a video (null: none)
+//   pageSound.cone(context)      the speaker's filter in an audio context: { input, output }
 // The speaker's sound is made on the audio thread by the window's own synth (speaker.wasm in
 // the AudioWorklet of speaker_worklet.js): a band-limited square wave with the same fades, each
 // change sounding at the audio frame of its moment on the clock, LEAD_MS later.
@@ -29,8 +32,56 @@ const pageSound = (() => {
 
   const sound = {
     ready: null, dropped: 0, context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
-    volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null,
+    volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null, kind: 'clean', cone: null,
+    stream: null,
   };
+  // The speaker's cone, as the window makes it: three of the audio cookbook's biquads at the
+  // figures of frontends/common/speaker_cone.h (why these: there), and the gain that leaves 1 kHz
+  // as loud as the clean sound. A BiquadFilterNode is such a biquad; its low- and high-pass Q is
+  // given in dB.
+  const CONE = [['highpass', 400, 0.9, 0], ['peaking', 2500, 1.4, 6], ['lowpass', 7000, 0.707, 0]];
+
+  function cone(context) {
+    const stages = CONE.map(([type, frequency, q, gain]) =>
+      new BiquadFilterNode(context, { type, frequency, gain, Q: type === 'peaking' ? q : 20 * Math.log10(q) }));
+    let atOneKilohertz = 1;
+    const magnitude = new Float32Array(1);
+    for (const stage of stages) {
+      stage.getFrequencyResponse(new Float32Array([1000]), magnitude, new Float32Array(1));
+      atOneKilohertz *= magnitude[0];
+    }
+    const output = new GainNode(context, { gain: 1 / atOneKilohertz });
+    stages.reduce((a, b) => a.connect(b)).connect(output);
+    return { input: stages[0], output };
+  }
+
+  function route() {
+    if (!sound.speaker) return;
+    sound.speaker.disconnect();
+    if (sound.kind === 'speaker') {
+      if (!sound.cone) {
+        sound.cone = cone(sound.context);
+        sound.cone.output.connect(sound.gain);
+      }
+      sound.speaker.connect(sound.cone.input);
+    } else {
+      sound.speaker.connect(sound.gain);
+    }
+  }
+
+  function setSound(kind) {
+    sound.kind = kind === 'speaker' ? 'speaker' : 'clean';
+    route();
+  }
+
+  function stream() {
+    if (!sound.tap) return null;
+    if (!sound.stream) {
+      sound.stream = sound.context.createMediaStreamDestination();
+      sound.tap.connect(sound.stream);
+    }
+    return sound.stream.stream;
+  }
   // The single-file page carries the synth and the audio thread's script inline; the script is
   // given as a data: URL, which a page opened from disk may load (a blob: URL it may not).
   const inline = typeof window.VORMIX_SPEAKER_WASM === 'string';
@@ -62,7 +113,8 @@ const pageSound = (() => {
     sound.tap.port.onmessage = (e) => {
       if (sound.capture) sound.capture.push(e.data);
     };
-    sound.speaker.connect(sound.gain).connect(sound.tap).connect(context.destination);
+    sound.gain.connect(sound.tap).connect(context.destination);
+    route();
   }
 
   // The page is told once when the sound cannot play; the game goes on silent.
@@ -195,5 +247,5 @@ const pageSound = (() => {
     return { rate: sound.context ? sound.context.sampleRate : 0, samples };
   }
 
-  return { prepare, start, play, setVolume, setMuted, pause, resume, latency, capture, captured };
+  return { prepare, start, play, setVolume, setMuted, pause, resume, latency, capture, captured, setSound, stream, cone };
 })();

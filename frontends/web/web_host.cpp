@@ -34,6 +34,49 @@ void take_input(WebHost& host, platform::Machine& m) {
   host.input.clear();
 }
 
+// A level begun or a life lost since the last look, told to the page with the display period
+// after the look: the first whose start comes after the change, wherever in its period it fell.
+void watch_marks(WebHost& host, const platform::Machine& m) {
+  if (host.session == nullptr) return;
+  const Program& p = *host.session->program;
+  const GameState& g = p.game;
+  MarkWatch& w = host.marks;
+  if (p.phase != Phase::game) {
+    w = {p.phase, 0, 0, 0};
+    return;
+  }
+  // A change of turn brings the other player's level and lives: no mark.
+  if (w.phase == Phase::game && g.current_player != w.player) {
+    w = {p.phase, g.level, g.lives, g.current_player};
+    return;
+  }
+  const double after = static_cast<double>(platform::machine_retraces(m) + 1);
+  const bool level = g.level != w.level, life = !level && g.lives < w.lives;
+  w = {p.phase, g.level, g.lives, g.current_player};
+  if (!level && !life) return;
+  vormix_mark(static_cast<int32_t>(level ? Mark::level : Mark::life), after, g.level);
+  // A seek to the next mark goes on to the period after it.
+  if (host.to_mark) {
+    host.to_mark = false;
+    host.seek_retrace = static_cast<uint64_t>(after);
+  }
+}
+
+// A seek that has got there: the picture of the moment, and the page told, which pauses.
+bool seek_done(WebHost& host, platform::Machine& m, uint64_t target) {
+  if (host.seek_retrace == 0) return false;
+  if (host.seek_before ? platform::machine_next_stop(m, target) < platform::retrace_start(host.seek_retrace)
+                       : platform::machine_retraces(m) < host.seek_retrace)
+    return false;
+  host.seek_before = false;
+  host.seek_retrace = 0;
+  host.to_mark = false;
+  flush_sound(m, false);
+  present_picture(m);
+  vormix_seek_reached(static_cast<double>(platform::machine_retraces(m)));
+  return true;
+}
+
 // The first moment the machine has to reach before it can answer its caller.
 uint64_t next_need(const platform::Machine& m, uint64_t target) {
   if (m.pending.empty()) return target;
@@ -61,7 +104,12 @@ void flush_sound(platform::Machine& m, bool audible) {
 
 void WebHost::before_advance(platform::Machine& m, uint64_t target) {
   take_input(*this, m);
-  if (fast) {
+  watch_marks(*this, m);
+  if (seek_done(*this, m, target)) {
+    fast = false;
+    due = 0;
+  }
+  if (fast || seek_retrace != 0 || to_mark) {
     const double now = emscripten_get_now();
     if (now - last_yield_ms < FAST_SLICE_MS) return;
     flush_sound(m, false);
@@ -78,7 +126,17 @@ void WebHost::before_advance(platform::Machine& m, uint64_t target) {
     present_picture(m);
     due = vormix_wait_frame(static_cast<double>(m.cycles));
     take_input(*this, m);
+    // A seek asked for while waiting: unpaced from here, unless it is here already.
+    if (seek_retrace != 0 || to_mark) {
+      if (!seek_done(*this, m, target)) return;
+      due = 0;
+    }
   }
+}
+
+void WebHost::delivered(platform::Machine& m, const platform::InputEvent& e) {
+  vormix_input(static_cast<double>(platform::machine_retraces(m)), static_cast<int32_t>(e.kind), e.key.scan, e.key.ch,
+               e.x, e.y);
 }
 
 void WebHost::halting(platform::Machine& m) {

@@ -11,6 +11,15 @@
 
 namespace vormix::frontend {
 
+// What the replay viewer marks: a level begun, a life lost.
+enum class Mark : int32_t { level = 0, life = 1 };
+
+// The game's counters as last seen, to tell a mark when they move.
+struct MarkWatch {
+  Phase phase = Phase::startup;
+  int16_t level = 0, lives = 0, player = 0;
+};
+
 // Input from the page, stamped when the machine next asks for it.
 struct PageInput {
   platform::InputEvent::Kind kind = platform::InputEvent::Kind::key;
@@ -20,6 +29,7 @@ struct PageInput {
 
 struct WebHost final : platform::Host {
   void before_advance(platform::Machine& m, uint64_t target) override;
+  void delivered(platform::Machine& m, const platform::InputEvent& e) override;
   void halting(platform::Machine& m) override;
 
   Session* session = nullptr;  // told when the page stops the run
@@ -28,6 +38,12 @@ struct WebHost final : platform::Host {
   bool stop_requested = false;  // the run ends at the next display-period boundary
   uint64_t stop_cycles = 0;     // a stop asked for at launch (0: none); its picture stays
   bool picture_kept = false;
+  // A seek: unpaced until the first step at or after the start of this display period (0: none)
+  // or until the next mark when `to_mark`; then paced again, the page's pause holding it there.
+  uint64_t seek_retrace = 0;
+  bool seek_before = false;  // to the last step before that period starts instead
+  bool to_mark = false;
+  MarkWatch marks;
   double due = 0;               // the virtual time the page's clock has reached
   double last_yield_ms = 0;
   std::vector<PageInput> input;

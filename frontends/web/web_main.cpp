@@ -3,6 +3,7 @@
 // it; a replay runs on a drive in memory, so the player's high score is never touched by it.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -99,6 +100,8 @@ void run_once(const PageLaunch& launch) {
     host.session = &run.session;
     host.fast = launch.fast != 0;
     host.take_live_input = !is_replay;
+    host.seek_retrace = static_cast<uint64_t>(std::max(launch.seek, 0));
+    host.seek_before = launch.seek_before != 0;
     if (launch.stop_retrace > 0) {
       host.stop_cycles = platform::retrace_start(static_cast<uint64_t>(launch.stop_retrace));
       platform::machine_queue_end(m, host.stop_cycles);
@@ -192,6 +195,21 @@ EMSCRIPTEN_KEEPALIVE void vormix_keep_best() {
   if (current == nullptr || current->dos_directory != PLAYER_DIRECTORY || current_practice) return;
   if (raise_stored_score(current->dos_directory + "/VORMIX.EXE", best_score(*current->program)))
     vormix_storage_save(PLAYER_DIRECTORY);
+}
+
+// Goes on unpaced to the start of display period `retrace`, or to the next mark, then pauses.
+EMSCRIPTEN_KEEPALIVE void vormix_seek(double retrace, int32_t to_mark) {
+  if (current_host == nullptr) return;
+  current_host->seek_retrace = static_cast<uint64_t>(std::max(retrace, 0.0));
+  current_host->seek_before = false;
+  current_host->to_mark = to_mark != 0;
+}
+
+// The state hash of the run under way, as a replay writes it (empty between runs).
+EMSCRIPTEN_KEEPALIVE const char* vormix_state_hash() {
+  static std::string text;
+  text = current == nullptr ? "" : hash_text(state_hash(*current->program));
+  return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const PageStatus* vormix_status() {

@@ -639,7 +639,9 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
     note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "PRACTICE: NO BEST SCORE KEPT"}));
   EXPECT_GT(note, 0.95);
   send_key(server->display, XK_Left);
+  // Two presses, apart, so that the second is no key repeat.
   send_key(server->display, XK_minus);
+  pause_ms(100);
   send_key(server->display, XK_minus);
   pause_ms(300);
   EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1/4X"}), 0.95);
@@ -647,9 +649,11 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   pause_ms(4000);
   const uint64_t slowed_by = periods_since_start();
   send_key(server->display, XK_equal);
+  pause_ms(100);
   send_key(server->display, XK_equal);
   pause_ms(300);
   EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1X"}), 0.95);
+  pause_ms(1200);  // the note has gone
 
   // The first press pauses, the picture stands; each press after it plays one display period.
   send_key(server->display, XK_period);
@@ -660,15 +664,14 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   bool moved = false;
   for (int i = 0; i < 6; ++i) {
     send_key(server->display, XK_period);
-    pause_ms(150);
+    pause_ms(400);
     const Picture a = grab(server->display, w);
-    pause_ms(250);
+    pause_ms(300);
     EXPECT_EQ(grab(server->display, w), a) << "press " << i << ": paused again";
     moved |= a != paused;
   }
   EXPECT_TRUE(moved) << "the hero and the monsters move a step a press";
-  send_key(server->display, XK_Pause);
-  pause_ms(500);
+  // Closed while paused: the run ends where it stands.
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
 
   const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
@@ -680,8 +683,9 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   std::string error;
   ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
   EXPECT_EQ(r.practice, (PracticeStart{4, 2}));
-  // At the speed of the wall clock the run would have been some 40 periods ahead of `slowed_by`.
-  EXPECT_LT(r.final_retrace + 30, slowed_by) << "about 180 display periods behind the wall clock";
+  // Some 60 periods behind `slowed_by` (180 lost, 120 played at real time since); without the
+  // slow motion it would be 120 ahead, at half speed 0.
+  EXPECT_LT(r.final_retrace + 15, slowed_by) << "about 180 display periods behind the wall clock: " << read_text(vrp);
   Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
   EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
@@ -1240,9 +1244,8 @@ class WindowReplay : public WindowRun {
  protected:
   fs::path data() const { return dir / "data" / "vormix-man"; }
   fs::path saved(int n) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "GAME%04d.VRP", n);
-    return data() / name;
+    const std::string number = std::to_string(n);
+    return data() / ("GAME" + std::string(4 - std::min<size_t>(4, number.size()), '0') + number + ".VRP");
   }
   void play(const fs::path& replay) {
     start_exactly({"--scale", "2", "--play", replay.string()}, {"XDG_DATA_HOME=" + (dir / "data").string()});
