@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <cstdio>
 
 #include "common/named_file.h"
@@ -43,11 +44,20 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-template <typename T>
-bool number(std::string_view word, T& value) {
+bool whole_number(std::string_view word, uint64_t& value) {
   if (word.empty() || word[0] == '+' || word[0] == '-') return false;
   const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+// A whole decimal word that fits in T; one reading for every width.
+template <typename T>
+bool number(std::string_view word, T& value) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+  uint64_t v = 0;
+  if (!whole_number(word, v) || v > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+  value = static_cast<T>(v);
+  return true;
 }
 
 // As std::from_chars in base 16 reads a whole word, in either letter case; by hand because that
