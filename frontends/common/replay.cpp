@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <type_traits>
-#include <cstdio>
 
 #include "common/named_file.h"
 #include "platform/padded_digits.h"

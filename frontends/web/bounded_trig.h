@@ -8,9 +8,9 @@
 
 namespace vormix::frontend::bounded_trig {
 
-inline constexpr double PI_2_HIGH = 0x1.921fb544p+0;         // the first 33 bits of pi/2
-inline constexpr double PI_2_MIDDLE = 0x1.0b4611a6p-34;      // the next 33
-inline constexpr double PI_2_LOW = 0x1.3198a2e037073p-69;    // the rest
+inline constexpr double PI_2_HIGH = 0x1.921fb544p+0;       // the first 33 bits of pi/2
+inline constexpr double PI_2_MIDDLE = 0x1.0b4611a6p-34;    // the next 33
+inline constexpr double PI_2_LOW = 0x1.3198a2e037073p-69;  // the rest
 inline constexpr double TWO_OVER_PI = 0x1.45f306dc9c883p-1;
 
 // 1/k! with alternating signs: {1/3!, -1/5!...} for the sine, {1/4!, -1/6!...} for the cosine,
@@ -57,10 +57,14 @@ inline double sin(double x) {
   int quarter = 0;
   const double r = reduce(x, quarter);
   switch (quarter) {
-    case 0: return sin_near(r);
-    case 1: return cos_near(r);
-    case 2: return -sin_near(r);
-    default: return -cos_near(r);
+    case 0:
+      return sin_near(r);
+    case 1:
+      return cos_near(r);
+    case 2:
+      return -sin_near(r);
+    default:
+      return -cos_near(r);
   }
 }
 
@@ -68,10 +72,14 @@ inline double cos(double x) {
   int quarter = 0;
   const double r = reduce(x, quarter);
   switch (quarter) {
-    case 0: return cos_near(r);
-    case 1: return -sin_near(r);
-    case 2: return -cos_near(r);
-    default: return sin_near(r);
+    case 0:
+      return cos_near(r);
+    case 1:
+      return -sin_near(r);
+    case 2:
+      return -cos_near(r);
+    default:
+      return sin_near(r);
   }
 }
 
