@@ -131,8 +131,8 @@ ParseOutcome parse_options(int argc, const char* const* argv, Options& options, 
   app.add_flag("--mute", options.mute, "window: no sound");
   app.add_flag("--no-pause-on-focus-loss", keep_running, "window: keep running when the window loses the focus");
   app.add_option("--run-ahead", options.run_ahead,
-                 "window: show the picture N display periods ahead, the game run on with the input held and "
-                 "put back each period: N periods less delay, the game unchanged (default 0)")
+                 "window: put up the picture of N display periods later, the game run on with the input held "
+                 "and put back: a key shows a period sooner, the game unchanged (default 0)")
       ->type_name("0..2")
       ->check(unlisted(CLI::Range(0, 2)));
   app.add_option("--config", options.config, CONFIG_HELP)

@@ -5,8 +5,11 @@
 
 namespace vormix::frontend {
 
-void play_in_memory(const Replay& r, Session& s, platform::Host& host) {
+void play_in_memory(const Replay& recorded, Session& s, platform::Host& host) {
+  // A practice run's returns are played as the straight run they left, as --play plays them.
+  const Replay r = recorded.rewinds.empty() ? recorded : replay_history(recorded);
   Options options;
+  options.practice = r.practice;
   options.seed = r.seed;
   options.dos_args = r.dos_args;
   options.start = r.start;

@@ -18,7 +18,8 @@ struct SilentHost final : platform::Host {
 }  // namespace
 
 Replay replay_so_far(const Replay& recorded, uint64_t end) {
-  Replay r = recorded;
+  // A practice run with returns is kept as the straight run it is by now.
+  Replay r = recorded.rewinds.empty() ? recorded : replay_history(recorded);
   r.checks.clear();
   std::erase_if(r.events, [&](const ReplayEvent& e) { return e.stamp >= end; });
   ReplayEvent stop;

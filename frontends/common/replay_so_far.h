@@ -12,7 +12,8 @@ namespace vormix::frontend {
 
 // `recorded` (the input delivered so far) ending at `end`, an instant after its last event: its
 // checks and final state are those of playing it back, found by playing it back here, in memory
-// and at full speed, so that the file plays back to its end by construction.
+// and at full speed, so that the file plays back to its end by construction. A practice run that
+// went back is kept as its straight history (replay.h), still marked as practice.
 Replay replay_so_far(const Replay& recorded, uint64_t end);
 
 // Puts the replay into `folder` as GAMEnnnn.VRP, the first number whose name nothing has, as a

@@ -276,7 +276,6 @@ void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor) {
   synth_change(a.synth, a.rendered_to, on, divisor);
   audio_resume(a);
 }
-void audio_rewound(AudioOut& a, uint64_t from, uint64_t to) { a.shift -= sample_time(from) - sample_time(to); }
 
 void audio_close(AudioOut& a) {
   if (a.device == 0) return;

@@ -107,9 +107,6 @@ void audio_resume(AudioOut& a);
 // audio_resume after virtual time went on unheard (another speed, a jump): the sound goes on at
 // virtual time `cycles` with the speaker as it stands then (`on`, channel 2's `divisor`).
 void audio_resume_at(AudioOut& a, uint64_t cycles, bool on, uint16_t divisor);
-// The program went back from virtual time `from` to `to` (a rewind): the sound goes on from where
-// it stood, its later changes from their new times. Between audio_pause and audio_resume.
-void audio_rewound(AudioOut& a, uint64_t from, uint64_t to);
 // Lets what is queued play out (the speaker has been switched off by then) and closes the device.
 void audio_close(AudioOut& a);
 

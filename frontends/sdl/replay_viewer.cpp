@@ -56,6 +56,7 @@ void take_over(WindowHost& h, platform::Machine& m) {
   h.run->parking.every_period = false;
   h.run->parking.at_retrace = 0;
   h.viewer.seek_to.reset();
+  h.viewer.steps_back = 0;
   h.viewer.pause_at = 0;
   h.viewer.wants_park = false;
   h.sent_x = m.game_port.stick_x;
@@ -194,9 +195,7 @@ bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool r
     case KeyAction::seek_back: ask_seek(h, -static_cast<int64_t>(SEEK_PERIODS)); return true;
     case KeyAction::seek_forward: ask_seek(h, static_cast<int64_t>(SEEK_PERIODS)); return true;
     case KeyAction::previous_mark:
-    case KeyAction::next_mark:
-      if (!repeat) ask_mark(h, action == KeyAction::next_mark);
-      return true;
+    case KeyAction::next_mark: ask_mark(h, action == KeyAction::next_mark); return true;
     default: return false;
   }
 }

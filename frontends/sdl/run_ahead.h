@@ -2,8 +2,9 @@
 // window is about to put a picture up, the input taken in, it parks the game there; the frontend
 // keeps that moment, lets the game run N periods on with the input held (nothing waits, sounds,
 // is recorded or taken in meanwhile), keeps the picture it reached and returns to the moment,
-// from which the game goes on as before. A key is then seen N periods sooner; the game, its
-// replay and its hashes are the same as without.
+// from which the game goes on as before. A key's answer then shows with the first picture put up
+// after it, up to N periods sooner (this game answers at the next retrace, so one period is all
+// there is to gain); the game, its replay and its hashes are the same as without.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -89,9 +89,16 @@ bool fit_layout(Screen& s) {
 int first_row(const Screen& s, int n) { return (n * s.place.h + SCREEN_HEIGHT - 1) / SCREEN_HEIGHT; }
 int first_column(const Screen& s, int n) { return (n * s.place.w + SCREEN_WIDTH - 1) / SCREEN_WIDTH; }
 
+// Before the window's pixels are written: shared with the X server, they may still be being
+// read for the picture before.
+void wait_for_pixels(Screen& s) {
+  if (s.shared != nullptr) shared_pixels_wait(s.shared);
+}
+
 // Draws picture columns [x0, x1) of rows [y0, y1) into the surface; returns the window
 // rectangle it covered (clipped to the window).
 SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
+  wait_for_pixels(s);
   SDL_Surface* surface = s.surface;
   const int dx0 = std::max(first_column(s, x0), -s.place.x);
   const int dx1 = std::min(first_column(s, x1), surface->w - s.place.x);
@@ -140,12 +147,6 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
                         s.place.x + dx0,
                     dx1 - dx0);
   return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
-}
-
-// Before the window's pixels are written: shared with the X server, they may still be being
-// read for the picture before.
-void wait_for_pixels(Screen& s) {
-  if (s.shared != nullptr && shared_pixels_wait(s.shared)) ++s.waits;
 }
 
 void send(Screen& s, const SDL_Rect* rects, int count) {
@@ -234,7 +235,6 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
   if (s.window == nullptr) return false;
   RowChanges changes;
   shown_page_update(s.picture, ega, changes);
-  wait_for_pixels(s);
   if (fit_layout(s)) {
     screen_redraw(s);
     return true;

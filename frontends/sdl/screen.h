@@ -29,7 +29,6 @@ struct Screen {
   bool integer_scale = false;
   ShownPage picture;  // what the window shows
   SharedPixels* shared = nullptr;  // null: SDL's window surface
-  uint64_t waits = 0;  // pictures that waited for the X server to take the one before
   // The layout the window's pixels were drawn for; a change means drawing everything anew.
   SDL_Surface* surface = nullptr;
   int surface_w = 0, surface_h = 0;

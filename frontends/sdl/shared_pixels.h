@@ -1,7 +1,7 @@
 // The window's pixels in memory shared with a local X server (MIT-SHM): a picture goes to the
 // display as one request, without the blocking round trip SDL's own window surface makes after
-// each one. The memory is written again only once the server has said (with an event the next
-// look at the events reads anyway) that it has taken the last picture.
+// each one. The memory is written again only once the server has said (with an event on a
+// connection of our own, long there by then) that it has taken the last picture.
 #pragma once
 #include <SDL2/SDL_rect.h>
 #include <SDL2/SDL_surface.h>

@@ -117,7 +117,7 @@ void change_volume(WindowHost& h, int64_t now, int step) {
     h.volume = std::clamp(h.volume + step, 0, 100);
     h.muted = false;
   }
-  audio_set_volume(h.audio, h.muted || h.pacer.percent < NORMAL_SPEED ? 0 : h.volume);
+  audio_set_volume(h.audio, h.muted ? 0 : h.volume);
   h.note = h.muted ? "SOUND OFF" : "VOLUME " + std::to_string(h.volume) + "%";
   h.note_until_ns = now + NOTE_NS;
   show_signs(h);
@@ -139,14 +139,13 @@ void toggle_picture(WindowHost& h) {
   show_note(h, h.scanlines ? "SCANLINES" : "SHARP PICTURE");
 }
 
-// Slow motion: the clock at the next speed, from where the wall clock stands; the sound is silent
-// below real time, where it could only stutter.
-void change_speed(WindowHost& h, platform::Machine& m, int step) {
+// Practice's slow motion: the clock at the next speed, from where the wall clock stands; the
+// sound is left out below real time, as the viewer leaves it out at any other speed.
+void change_practice_speed(WindowHost& h, platform::Machine& m, int step) {
   const int percent = next_play_speed(h.pacer.percent, step, NORMAL_SPEED);
   if (percent != h.pacer.percent) {
-    const int64_t now = now_ns();
-    pacer_set_speed(h.pacer, input_time(h, m), now, percent);
-    audio_set_volume(h.audio, h.muted || percent < NORMAL_SPEED ? 0 : h.volume);
+    pacer_set_speed(h.pacer, input_time(h, m), now_ns(), percent);
+    if (percent != NORMAL_SPEED) leave_sound_out(h);
   }
   show_note(h, play_speed_note(percent));
 }
@@ -162,7 +161,7 @@ void advance_frame(WindowHost& h, platform::Machine& m) {
 }
 
 // A host command or a game input, from a key or a controller button. Held down, a toggle would
-// flicker: only the volume and playback speed keys repeat.
+// flicker: the volume keys and the viewer's moves in time repeat.
 void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repeat) {
   if (viewer_action(h, m, action, repeat)) return;
   switch (action) {
@@ -204,7 +203,7 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
       return;
     case KeyAction::slower:
     case KeyAction::faster:
-      if (practising(h) && !repeat) change_speed(h, m, action == KeyAction::slower ? -1 : 1);
+      if (practising(h) && !repeat) change_practice_speed(h, m, action == KeyAction::slower ? -1 : 1);
       return;
     case KeyAction::frame_advance:
       if (practising(h) && !h.end_queued) advance_frame(h, m);
@@ -360,9 +359,9 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
   practice_note(rewind, run);
   if (!h.rewind_held || h.end_queued) return;
   platform::Machine& m = run.session.program->machine;
-  const uint64_t from = m.cycles;
   bool close = false;
-  audio_pause(h.audio);
+  // Back at real time, the sound comes back with the speaker as it stands where the rewind ends.
+  leave_sound_out(h);
   show_note(h, "REWIND");
   while (h.rewind_held && !close) {
     const int64_t due = now_ns() + PERIOD_NS;
@@ -379,8 +378,6 @@ void window_parked(WindowHost& h, Run& run, PracticeRewind& rewind) {
   h.rewind_held = false;
   practice_release(rewind, run);
   m.speaker.changes.clear();
-  audio_rewound(h.audio, from, m.cycles);
-  audio_resume(h.audio);
   pacer_rebase(h.pacer, m.cycles, now_ns());
   // A flip or a frame step waited for belongs to the future left behind.
   h.flip_pending = false;

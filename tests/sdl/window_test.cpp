@@ -1488,6 +1488,38 @@ TEST_F(WindowReplay, AfterSeeksBackAndForwardAReplayStillEndsAsRecorded) {
   EXPECT_EQ(status.value_or(-1), 0) << read_text(dir / "err.txt");
 }
 
+// F5 in a practice run that went back keeps its straight history, marked as practice: it plays
+// back to its end.
+TEST_F(WindowReplay, F5InAPracticeRunThatWentBackKeepsAReplayThatPlaysBack) {
+  start({"--practice", "--level", "3"}, true, {"XDG_DATA_HOME=" + (dir / "data").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(1500);
+  for (const KeySym key : {XK_Left, XK_Up, XK_Right})
+    for (int i = 0; i < 3; ++i, pause_ms(150)) send_key(server->display, key);
+  const KeyCode back = XKeysymToKeycode(server->display, XK_BackSpace);
+  XTestFakeKeyEvent(server->display, back, True, 0);
+  XFlush(server->display);
+  pause_ms(400);
+  XTestFakeKeyEvent(server->display, back, False, 0);
+  XFlush(server->display);
+  pause_ms(300);
+  send_key(server->display, XK_Down);
+  pause_ms(300);
+  const Replay r = save(w, 1);
+  EXPECT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+  ASSERT_TRUE(r.practice.has_value());
+  EXPECT_EQ(r.practice->level, 3);
+  EXPECT_TRUE(r.rewinds.empty());
+  // Going back 1.2 s took the last of the nine keys before it out of the game's history.
+  size_t keys = 0;
+  for (const ReplayEvent& e : r.events) keys += e.kind == platform::InputEvent::Kind::key;
+  EXPECT_GE(keys, 1u);
+  EXPECT_LT(keys, 10u);
+  play_headless(saved(1));
+}
+
 // ---- Sound, as tools/sound_check hears it ---------------------------------------------------
 
 // What a run with --stats says of its sound: the longest delay from a speaker change to its

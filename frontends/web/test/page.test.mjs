@@ -312,7 +312,8 @@ describe('the high score in the browser\'s storage', () => {
     await waitForPhase(page, PHASE_TITLE);
     assert.ok((await status(page)).highScore > 10, 'the game itself saw a new best');
     await page.keyboard.press('q');
-    await waitFor(page, () => vormix.lastEnd() !== null);
+    // The practice's own end (the live run it replaced has ended before it began).
+    await waitFor(page, () => vormix.status().running === 0);
     assert.equal(await page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE')), before);
     assert.match(await page.evaluate(() => document.getElementById('closing').textContent), /practice run/);
 
