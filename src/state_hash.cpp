@@ -2,10 +2,10 @@
 // frames by set and index, tunes by number, texts by their characters.
 #include "state_hash.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "data/frame_names.h"
+#include "platform/padded_digits.h"
 #include "state_fields.h"
 
 namespace vormix {
@@ -71,7 +71,7 @@ uint64_t state_hash(const Program& p) {
 
 std::string state_hash_hex(const Program& p) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(state_hash(p)));
+  platform::write_hex16(text, state_hash(p));
   return text;
 }
 

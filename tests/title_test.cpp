@@ -117,6 +117,7 @@ TEST(StepRunner, LapOfFiftyTwoBorderCellsFromEveryStart) {
 TEST(TitleScore, PrintsTenTimesTheSignedWordInSixDigits) {
   const std::pair<int16_t, const char*> cases[] = {
       {0, "000000"}, {5, "000050"}, {10, "000100"}, {1234, "012340"}, {32767, "327670"}, {-1, "-00010"},
+      {-9999, "-99990"}, {-10000, "-100000"}, {-32768, "-327680"},
   };
   for (const auto& [word, shown] : cases) {
     char text[12];

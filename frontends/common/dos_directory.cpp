@@ -2,13 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 #include "common/dos_open.h"
 #include "common/os.h"
 
 namespace vormix::frontend {
-namespace fs = std::filesystem;
 
 std::string default_data_directory() { return os_data_directory(); }
 
@@ -39,10 +37,7 @@ bool prepare_data_directory(DosDrive& d, const std::string& dir, std::string& er
     error = "no home directory to keep scores in (HOME is not set; --dir names a folder)";
     return false;
   }
-  std::error_code ec;
-  const fs::path root = host_path(dir);
-  fs::create_directories(root, ec);
-  if (!fs::is_directory(root, ec)) {
+  if (!os_make_directories(dir)) {
     error = "cannot create " + dir;
     return false;
   }
@@ -54,7 +49,7 @@ bool prepare_data_directory(DosDrive& d, const std::string& dir, std::string& er
   // A VORMIX.EXE the game will use is there, in any letter case.
   if (program_file_id(d).known) return true;
   if (create_in_drive(d, "VORMIX.EXE", fresh_program_file(10), why) == NewFile::failed) {
-    error = "cannot write " + utf8_path(root / "VORMIX.EXE") + " (" + why + ")";
+    error = "cannot write " + utf8_path(host_path(dir) / "VORMIX.EXE") + " (" + why + ")";
     return false;
   }
   return true;

@@ -48,6 +48,12 @@ enum class Replaced { yes, changed_meanwhile, failed };
 Replaced os_replace_file(const std::string& path, const std::string& bytes, const std::function<bool()>& unchanged,
                          std::string& error);
 
+// Seconds on a monotonic clock with an arbitrary start, for how long a run took.
+double os_seconds();
+
+// Makes the directory `dir` and every missing folder above it; whether `dir` is a directory then.
+bool os_make_directories(const std::string& dir);
+
 // Whether the directory can be listed and entered; `why` names the failure.
 bool os_directory_readable(const std::string& dir, std::string& why);
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "common/dos_open_posix.h"
 #include "common/os.h"
@@ -165,6 +166,23 @@ Replaced os_replace_file(const std::string& path, const std::string& bytes, cons
     ::close(dir_fd);
   }
   return Replaced::yes;
+}
+
+// clock_gettime rather than steady_clock, whose failure path (a system_error and its message)
+// the page would otherwise carry.
+double os_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// With mkdir rather than std::filesystem, which the page would otherwise carry for this alone.
+bool os_make_directories(const std::string& dir) {
+  for (size_t end = dir.find('/', 1); end != std::string::npos; end = dir.find('/', end + 1))
+    ::mkdir(dir.substr(0, end).c_str(), 0777);
+  ::mkdir(dir.c_str(), 0777);
+  struct stat st{};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 
 #include "common/os.h"
@@ -184,6 +185,16 @@ Replaced os_replace_file(const std::string& path, const std::string& bytes, cons
     return Replaced::failed;
   }
   return Replaced::yes;
+}
+
+double os_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool os_make_directories(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(host_path(dir), ec);
+  return std::filesystem::is_directory(host_path(dir), ec);
 }
 
 bool os_directory_readable(const std::string& dir, std::string& why) {

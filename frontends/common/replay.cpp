@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 
 #include "common/named_file.h"
+#include "platform/padded_digits.h"
 
 namespace vormix::frontend {
 namespace {
@@ -42,11 +44,38 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
-template <typename T>
-bool number(std::string_view word, T& value, int base = 10) {
+bool whole_number(std::string_view word, uint64_t& value) {
   if (word.empty() || word[0] == '+' || word[0] == '-') return false;
-  const auto r = std::from_chars(word.data(), word.data() + word.size(), value, base);
+  const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+// A whole decimal word that fits in T; one reading for every width.
+template <typename T>
+bool number(std::string_view word, T& value) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+  uint64_t v = 0;
+  if (!whole_number(word, v) || v > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+  value = static_cast<T>(v);
+  return true;
+}
+
+// As std::from_chars in base 16 reads a whole word, in either letter case; by hand because that
+// one carries a floating-point logarithm and its table into the page.
+template <typename T>
+bool hex_number(std::string_view word, T& value) {
+  if (word.empty()) return false;
+  T v = 0;
+  for (const char c : word) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0 || v > std::numeric_limits<T>::max() >> 4) return false;
+    v = static_cast<T>(v << 4 | static_cast<T>(digit));
+  }
+  value = v;
+  return true;
 }
 
 bool signed_number(std::string_view word, int& value) {
@@ -111,7 +140,7 @@ struct ReplayParser {
     e.kind = kind;
     if (!parse_stamp(w[1], e.stamp)) return fail("bad stamp \"" + std::string(w[1]) + "\"" + beyond(w[1]));
     if (kind == Kind::key) {
-      if (w[2].size() != 2 || w[3].size() != 2 || !number(w[2], e.key.scan, 16) || !number(w[3], e.key.ch, 16))
+      if (w[2].size() != 2 || w[3].size() != 2 || !hex_number(w[2], e.key.scan) || !hex_number(w[3], e.key.ch))
         return fail("a key is a scan code and a character, two hex digits each");
     } else if (kind == Kind::stick) {
       if (!number(w[2], e.x) || !number(w[3], e.y)) return fail("stick counts are 0..65535");
@@ -173,7 +202,7 @@ struct ReplayParser {
       if (version < 2) return fail("\"check\" needs replay version 2");
       ReplayCheck c;
       if (w.size() != 3 || !number(w[1], c.retrace) || c.retrace > MAX_RETRACE || c.retrace == 0 ||
-          c.retrace % CHECK_PERIOD != 0 || w[2].size() != 16 || !number(w[2], c.hash, 16))
+          c.retrace % CHECK_PERIOD != 0 || w[2].size() != 16 || !hex_number(w[2], c.hash))
         return fail("\"check\" takes a retrace, a multiple of " + std::to_string(CHECK_PERIOD) +
                     ", and a 16-digit hex state hash");
       if (last_check() != nullptr && c.retrace <= last_check()->retrace) return fail("checks out of order");
@@ -234,7 +263,7 @@ struct ReplayParser {
       seen_final = true;
       if (w.size() == 3 && number(w[1], r.final_retrace) && r.final_retrace > MAX_RETRACE)
         return fail("\"final\" at retrace " + std::string(w[1]) + beyond(w[1]));
-      if (w.size() != 3 || !number(w[1], r.final_retrace) || w[2].size() != 16 || !number(w[2], r.final_hash, 16))
+      if (w.size() != 3 || !number(w[1], r.final_retrace) || w[2].size() != 16 || !hex_number(w[2], r.final_hash))
         return fail("\"final\" takes the last retrace and a 16-digit hex state hash");
       if (last_event() != nullptr && platform::retraces_at(last_event()->stamp) > r.final_retrace)
         return fail("an event after the final retrace");
@@ -279,7 +308,7 @@ Replay replay_history(const Replay& r) {
 
 std::string hash_text(uint64_t hash) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  platform::write_hex16(text, hash);
   return text;
 }
 

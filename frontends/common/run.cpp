@@ -1,7 +1,5 @@
 #include "common/run.h"
 
-#include <chrono>
-
 #include "common/exit_status.h"
 #include "common/os.h"
 #include "driver/driver.h"
@@ -36,7 +34,7 @@ int run(Run& run, const RunHooks& hooks) {
   }
   run.parking.inner = m.host;
   m.host = &run.parking;
-  const auto started = std::chrono::steady_clock::now();
+  const double started = os_seconds();
   const auto program = [&] { run_program(*s.program, options.dos_args, s.seed); };
   if (hooks.parked && game_stack_available()) {
     run.parking.stack = &run.stack;
@@ -48,8 +46,7 @@ int run(Run& run, const RunHooks& hooks) {
     program();
   }
   if (hooks.write_outputs != nullptr) hooks.write_outputs(s, options);
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
-  if (hooks.ran) hooks.ran(run, seconds.count());
+  if (hooks.ran) hooks.ran(run, os_seconds() - started);
   if (hooks.close) hooks.close(run);
 
   hooks.final_text(s);

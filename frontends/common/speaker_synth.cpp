@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/blep_trig.h"
 #include "platform/clock.h"
 
 namespace vormix::frontend {
@@ -27,10 +28,10 @@ struct BlepTable {
       std::array<double, TAPS> h{};
       for (int j = 0; j < TAPS; ++j) {
         const double x = (j - BLEP_HALF + 1) - frac;  // sample time minus step time
-        const double sinc = x == 0 ? 1.0 : std::sin(2 * pi * cutoff * x) / (2 * pi * cutoff * x);
+        const double sinc = x == 0 ? 1.0 : blep_sin(2 * pi * cutoff * x) / (2 * pi * cutoff * x);
         const double w = std::abs(x) >= BLEP_HALF ? 0.0
-                                                  : 0.42 + 0.5 * std::cos(pi * x / BLEP_HALF) +
-                                                        0.08 * std::cos(2 * pi * x / BLEP_HALF);
+                                                  : 0.42 + 0.5 * blep_cos(pi * x / BLEP_HALF) +
+                                                        0.08 * blep_cos(2 * pi * x / BLEP_HALF);
         h[j] = sinc * w;
         sum += h[j];
       }

@@ -6,7 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/blep_trig.h"
 #include "common/speaker_synth.h"
+#include "web/bounded_trig.h"
+
+namespace vormix::frontend {
+
+double blep_sin(double x) { return bounded_trig::sin(x); }
+double blep_cos(double x) { return bounded_trig::cos(x); }
+
+}  // namespace vormix::frontend
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The title screen as it stands before the attract sequence starts moving.
 #include "title/title_screen.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "display/effects.h"
+#include "platform/padded_digits.h"
 
 namespace vormix {
 namespace {
@@ -44,7 +44,7 @@ void draw_line(Program& p, const TextLine& line) {
 }
 
 void format_title_score(int16_t score, char (&text)[12]) {
-  std::snprintf(text, sizeof text, "%06ld", static_cast<long>(static_cast<int32_t>(score)) * 10);
+  platform::write_padded(text, static_cast<int64_t>(score) * 10, 6);
 }
 
 void draw_title_screen(Program& p) {
