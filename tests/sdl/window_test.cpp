@@ -746,6 +746,10 @@ Readiness readiness(pid_t pid) {
   std::error_code ec;
   r.started = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::canonical(program_under_test(), ec);
   if (!r.started) return r;
+  // The descriptors first, the handlers after: a socket seen, then handlers not yet caught, is a
+  // socket opened before them, however long this reader is held up between the two looks.
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+    r.socket = r.socket || fs::read_symlink(it->path(), ec).string().rfind("socket:", 0) == 0;
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);)
     if (line.rfind("SigCgt:", 0) == 0) {
@@ -753,8 +757,6 @@ Readiness readiness(pid_t pid) {
       const unsigned long long wanted = 1ull << (SIGINT - 1) | 1ull << (SIGTERM - 1) | 1ull << (SIGHUP - 1);
       r.handlers = (caught & wanted) == wanted;
     }
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
-    r.socket = r.socket || fs::read_symlink(it->path(), ec).string().rfind("socket:", 0) == 0;
   return r;
 }
 
