@@ -205,6 +205,22 @@ for fixture in "plain:VORMIX.EXE:644:raised" "Spiele é ñ 日本:VORMIX.EXE:644
 done
 phase_done "Wine: headless"
 
+# The parked game on Windows: a window run that puts up the picture two display periods ahead
+# (keeping a moment, running on and going back to it every period) ends where the Linux program's
+# run without it ends.
+for way in ahead linux; do
+  mkdir -p "$work/parked-$way"
+  cp "$fresh" "$work/parked-$way/VORMIX.EXE"
+done
+# Wine's desktop process, started above without a display, would refuse to make windows.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+parked_run=(--dir "$work/parked-ahead" --seed 5 --start 0 --frames 400 --run-ahead 2 --dump-state "$work/parked-ahead.json")
+SDL_AUDIODRIVER=dummy xvfb-run -a "$wine" "$app/vormix.exe" "${parked_run[@]}" >/dev/null 2>&1 || true
+"$linux" --headless --dir "$work/parked-linux" --seed 5 --start 0 --frames 400 --dump-state "$work/parked-linux.json" >/dev/null
+check "run-ahead in the window ends as the Linux run" \
+  test "$(grep '"state_hash"' "$work/parked-ahead.json" 2>/dev/null)" = "$(grep '"state_hash"' "$work/parked-linux.json")"
+phase_done "Wine: parked game"
+
 # The window under Xvfb, through the window test of the Linux build: its title, its picture
 # against the headless program's at the same moment, a key that starts a game, closing it, the
 # pause sign, a scale too large for the screen, the settings file read (scale, aspect, a key)
