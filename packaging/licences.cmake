@@ -64,6 +64,11 @@ function(vormix_collect_licences dir variable)
     if(text STREQUAL "-" OR (header AND NOT includes MATCHES "#include <${header}"))
       continue()
     endif()
+    # The video writer includes FFmpeg only where its headers were found (scripts/play.sh leaves
+    # them out).
+    if(name STREQUAL "FFmpeg" AND NOT FFMPEG_FOUND)
+      continue()
+    endif()
     if(NOT EXISTS ${text})
       message(FATAL_ERROR "${text} is missing: the packages carry the licence of ${name} from there")
     endif()
