@@ -147,6 +147,8 @@ describe('input', () => {
     await waitForPhase(page, PHASE_TITLE);
     await page.keyboard.press('1');
     await waitForPhase(page, PHASE_GAME, 5000);
+    // The audio context's resume settles a moment after the key: wait for it, within bounds.
+    await page.waitForFunction(() => vormix.soundLatency().state === 'running', null, { timeout: 2000 }).catch(() => {});
     assert.equal((await page.evaluate(() => vormix.soundLatency())).state, 'running', 'the key started the sound');
     assert.deepEqual(errors, []);
     await context.close();
