@@ -65,4 +65,12 @@ struct DosDirectory {
   }
 };
 
+// A host that lets the machine run as fast as it can and throws the sound away.
+struct QuietHost final : platform::Host {
+  void before_advance(platform::Machine& m, uint64_t) override { m.speaker.changes.clear(); }
+};
+
+// The golden game the seek benchmarks play.
+inline std::string level_13_replay() { return std::string(VORMIX_SOURCE_DIR) + "/tests/replays/level_13.vrp"; }
+
 }  // namespace vormix::bench

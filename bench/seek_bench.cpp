@@ -4,6 +4,7 @@
 // kept out). "ring_bytes" is the timeline's memory once the whole game has been played.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "common/run.h"
 #include "common/timeline.h"
 
@@ -12,14 +13,10 @@ namespace {
 
 using frontend::Run;
 
-struct QuietHost final : platform::Host {
-  void before_advance(platform::Machine& m, uint64_t) override { m.speaker.changes.clear(); }
-};
-
 // Plays the level-13 game with a timeline, and calls `measure` once, parked at its last period.
 void with_the_played_game(const std::function<void(Run&, frontend::Timeline&, uint64_t last)>& measure) {
   Run r;
-  r.options.play = std::string(VORMIX_SOURCE_DIR) + "/tests/replays/level_13.vrp";
+  r.options.play = level_13_replay();
   QuietHost host;
   frontend::RunHooks hooks = frontend::desktop_hooks();
   hooks.signals_stop = false;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "bench_support.h"
 #include "common/run.h"
 #include "common/viewer_seek.h"
 
@@ -14,14 +15,10 @@ namespace {
 
 using frontend::Run;
 
-struct QuietHost final : platform::Host {
-  void before_advance(platform::Machine& m, uint64_t) override { m.speaker.changes.clear(); }
-};
-
 // A playback of the level-13 game whose first park calls `trip`; the playback then ends there.
 void at_the_start(const std::function<void(Run&, frontend::ViewerTimeline&, uint64_t last)>& trip) {
   Run r;
-  r.options.play = std::string(VORMIX_SOURCE_DIR) + "/tests/replays/level_13.vrp";
+  r.options.play = level_13_replay();
   r.options.record_in_memory = true;
   QuietHost host;
   frontend::RunHooks hooks = frontend::desktop_hooks();
