@@ -227,6 +227,13 @@ function waitFrame(machineCycles, wakeUp) {
       pause.held.push(() => waitFrame(machineCycles, wakeUp));
       return;
     }
+    // The game stands while the sound starts after the player's first key, so that the tune
+    // the key starts plays whole; the clock then goes on without catching up.
+    if (pageSound.starting()) {
+      clock.resumed = clock.baseMs !== null;
+      waitFrame(machineCycles, wakeUp);
+      return;
+    }
     pollGamepad();
     wakeUp(tick(ms, machineCycles));
   });

@@ -2,6 +2,8 @@
 //   pageSound.prepare()          at load: makes the audio context (suspended until a gesture)
 //                                and loads the synth into it, so that the first tune plays whole
 //   pageSound.start()            on a user gesture: resumes the audio context
+//   pageSound.starting()         true while that resume is under way (at most START_WAIT_MS):
+//                                the page holds the game meanwhile, so no change is lost
 //   pageSound.play(changes)      speaker changes [{ dueMs, on, divisor }], dueMs the
 //                                performance.now() time at which the change is due
 //   pageSound.setVolume(v)       0 .. 1, 1 the full level (the default)
@@ -29,11 +31,14 @@ const pageSound = (() => {
   const GLIDE_S = 0.005;
   // A pause lets the fade out play before the audio clock stops.
   const PAUSE_FADE_MS = 20;
+  // The longest the game waits for the audio context to start after a gesture; a context that
+  // takes longer plays on from where the game is by then.
+  const START_WAIT_MS = 500;
 
   const sound = {
     ready: null, dropped: 0, context: null, gain: null, speaker: null, tap: null, latency: [], offset: null, offsetAt: 0,
     volume: 1, muted: false, holds: new Set(), suspendTimer: null, capture: null, kind: 'clean', cone: null,
-    stream: null,
+    stream: null, startedAt: null,
   };
   // The speaker's cone, as the window makes it: three of the audio cookbook's biquads at the
   // figures of frontends/common/speaker_cone.h (why these: there), and the gain that leaves 1 kHz
@@ -147,7 +152,18 @@ const pageSound = (() => {
 
   function start() {
     prepare();
-    if (sound.context && sound.holds.size === 0 && sound.context.state === 'suspended') sound.context.resume();
+    if (!sound.context || sound.holds.size > 0 || sound.context.state !== 'suspended') return;
+    if (sound.startedAt === null) sound.startedAt = performance.now();
+    sound.context.resume().finally(() => { sound.startedAt = null; });
+  }
+
+  function starting() {
+    if (sound.startedAt === null || sound.holds.size > 0) return false;
+    if (sound.context.state === 'running' || performance.now() - sound.startedAt > START_WAIT_MS) {
+      sound.startedAt = null;
+      return false;
+    }
+    return true;
   }
 
   function pause(reason = 'user') {
@@ -247,5 +263,5 @@ const pageSound = (() => {
     return { rate: sound.context ? sound.context.sampleRate : 0, samples };
   }
 
-  return { prepare, start, play, setVolume, setMuted, pause, resume, latency, capture, captured, setSound, stream, cone };
+  return { prepare, start, starting, play, setVolume, setMuted, pause, resume, latency, capture, captured, setSound, stream, cone };
 })();

@@ -160,7 +160,8 @@ describe('sound', () => {
 
   test('vormix-man.html opened from disk plays the first game\'s opening tune whole, the sound held until a key', async (t) => {
     // As a player's browser has it (headless Chromium lets any page play): an audio context
-    // stands suspended until the page has had a gesture.
+    // stands suspended until the page has had a gesture, and a busy machine's audio device takes
+    // a while to start (the fault was the first notes lost to a resume of some 30 ms).
     const gestureFirst = () => {
       const Context = window.AudioContext;
       window.AudioContext = class extends Context {
@@ -170,7 +171,8 @@ describe('sound', () => {
         }
 
         resume() {
-          return navigator.userActivation.hasBeenActive ? super.resume() : Promise.resolve();
+          if (!navigator.userActivation.hasBeenActive) return Promise.resolve();
+          return new Promise((started) => setTimeout(started, 120)).then(() => super.resume());
         }
       };
     };
