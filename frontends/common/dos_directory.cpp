@@ -49,7 +49,7 @@ bool prepare_data_directory(DosDrive& d, const std::string& dir, std::string& er
   // A VORMIX.EXE the game will use is there, in any letter case.
   if (program_file_id(d).known) return true;
   if (create_in_drive(d, "VORMIX.EXE", fresh_program_file(10), why) == NewFile::failed) {
-    error = "cannot write " + utf8_path(host_path(dir) / "VORMIX.EXE") + " (" + why + ")";
+    error = "cannot write " + os_path_in(dir, "VORMIX.EXE") + " (" + why + ")";
     return false;
   }
   return true;

@@ -54,6 +54,9 @@ double os_seconds();
 // Makes the directory `dir` and every missing folder above it; whether `dir` is a directory then.
 bool os_make_directories(const std::string& dir);
 
+// `name` in the directory `dir`, written as the host writes paths: for messages.
+std::string os_path_in(const std::string& dir, const std::string& name);
+
 // Whether the directory can be listed and entered; `why` names the failure.
 bool os_directory_readable(const std::string& dir, std::string& why);
 

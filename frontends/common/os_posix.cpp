@@ -185,6 +185,11 @@ bool os_make_directories(const std::string& dir) {
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// As std::filesystem joins them, without it: the page has none.
+std::string os_path_in(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
 bool os_directory_readable(const std::string& dir, std::string& why) {
   if (::access(dir.c_str(), R_OK | X_OK) == 0) return true;
   why = std::strerror(errno);

@@ -191,6 +191,10 @@ double os_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::string os_path_in(const std::string& dir, const std::string& name) {
+  return utf8_path(host_path(dir) / host_path(name));
+}
+
 bool os_make_directories(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(host_path(dir), ec);

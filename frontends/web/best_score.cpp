@@ -1,7 +1,5 @@
 #include "best_score.h"
 
-#include <cstdio>
-
 namespace vormix::frontend {
 
 int16_t best_score(const Program& p) {
@@ -10,19 +8,18 @@ int16_t best_score(const Program& p) {
   return g.high_score;
 }
 
-bool raise_stored_score(const std::string& path, int16_t best) {
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
-  if (f == nullptr) return false;
-  unsigned char word[2] = {};
-  bool ok = std::fseek(f, -2, SEEK_END) == 0 && std::fread(word, 1, 2, f) == 2;
-  const auto stored = static_cast<int16_t>(word[0] | word[1] << 8);
-  if (ok && best > stored) {
-    const auto value = static_cast<uint16_t>(best);
-    word[0] = static_cast<unsigned char>(value & 0xFF);
-    word[1] = static_cast<unsigned char>(value >> 8);
-    ok = std::fseek(f, -2, SEEK_END) == 0 && std::fwrite(word, 1, 2, f) == 2;
-  }
-  return std::fclose(f) == 0 && ok;
+std::optional<int16_t> stored_word(const std::vector<uint8_t>& file) {
+  if (file.size() < 2) return std::nullopt;
+  return static_cast<int16_t>(file[file.size() - 2] | file[file.size() - 1] << 8);
+}
+
+bool raise_stored_score(std::vector<uint8_t>& file, int16_t best) {
+  const std::optional<int16_t> stored = stored_word(file);
+  if (!stored || best <= *stored) return false;
+  const auto value = static_cast<uint16_t>(best);
+  file[file.size() - 2] = static_cast<uint8_t>(value & 0xFF);
+  file[file.size() - 1] = static_cast<uint8_t>(value >> 8);
+  return true;
 }
 
 }  // namespace vormix::frontend

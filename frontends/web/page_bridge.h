@@ -47,8 +47,10 @@ void vormix_take_replay(char* text, int32_t size);
 void vormix_gamepad_at_start();  // a gamepad there now puts its stick, at rest, on the game port
 void vormix_present(const uint8_t* rgba, int32_t width, int32_t height);
 void vormix_sound(const PageSound* changes, int32_t count);
-int32_t vormix_storage_load(const char* directory);  // 1 loaded, 0 nothing stored, -1 refused
-void vormix_storage_save(const char* directory);
+// The stored VORMIX.EXE into `bytes` when it fits in `capacity`: its size; 0 when nothing is
+// stored, -1 when the browser refuses storage.
+int32_t vormix_storage_load(uint8_t* bytes, int32_t capacity);
+void vormix_storage_save(const uint8_t* bytes, int32_t size);
 // A seek has reached display period `retrace`: the page pauses there.
 void vormix_seek_reached(double retrace);
 // A mark of the replay viewer (kind: vormix::frontend::Mark) at display period `retrace`.

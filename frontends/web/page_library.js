@@ -44,23 +44,15 @@ mergeInto(LibraryManager.library, {
     }
     Module.page.sound(list);
   },
-  vormix_storage_load__deps: ['$FS'],
-  vormix_storage_load: function (directory) {
-    var bytes = Module.page.storageRead();
-    if (bytes === undefined) return -1;
-    if (bytes === null) return 0;
-    FS.writeFile(UTF8ToString(directory) + '/VORMIX.EXE', bytes);
-    return 1;
+  vormix_storage_load: function (bytes, capacity) {
+    var file = Module.page.storageRead();
+    if (file === undefined) return -1;
+    if (file === null) return 0;
+    if (file.length <= capacity) HEAPU8.set(file, bytes);
+    return file.length;
   },
-  vormix_storage_save__deps: ['$FS'],
-  vormix_storage_save: function (directory) {
-    var bytes;
-    try {
-      bytes = FS.readFile(UTF8ToString(directory) + '/VORMIX.EXE');
-    } catch (e) {
-      return;
-    }
-    Module.page.storageWrite(bytes);
+  vormix_storage_save: function (bytes, size) {
+    Module.page.storageWrite(HEAPU8.slice(bytes, bytes + size));
   },
   vormix_seek_reached: function (retrace) {
     Module.page.seekReached(retrace);

@@ -1,11 +1,13 @@
 // The program in a browser tab: one run after another, as the page asks for them. A live run
-// keeps its DOS directory in the browser's storage and is recorded, so that the page can share
-// it; a replay runs on a drive in memory, so the player's high score is never touched by it.
+// plays on a drive in memory holding the player's VORMIX.EXE, which the page keeps in the
+// browser's storage, and is recorded, so that the page can share it; a replay runs on a drive of
+// its own, so the player's high score is never touched by it.
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "best_score.h"
 #include "common/dos_directory.h"
@@ -22,38 +24,39 @@
 namespace vormix::frontend {
 namespace {
 
-constexpr const char* PLAYER_DIRECTORY = "/dos";
-
 // How a run ended, as the page is told.
 enum RunEnd : int32_t { ENDED = 0, STOPPED = 1, REPLAY_MATCHED = 2, REPLAY_DIFFERS = 3, REPLAY_REFUSED = 4 };
 
 Session* current = nullptr;
-bool current_practice = false;
+bool current_kept = false;  // the run under way is live and not practice: its best score is kept
 WebHost* current_host = nullptr;
 int32_t run_count = 0;
 PageStatus status{};
 
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
+// The player's VORMIX.EXE as the page last loaded or kept it. A live run plays on a drive in
+// memory holding a copy; the word the game leaves there is kept when higher.
+std::vector<uint8_t> player_file;
 
-bool file_exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
+void keep_player_file() { vormix_storage_save(player_file.data(), static_cast<int32_t>(player_file.size())); }
 
-// The player's directory, with a fresh VORMIX.EXE on the first visit.
-void prepare_player_directory() {
-  const std::string dir = PLAYER_DIRECTORY;
-  const std::string file = dir + "/VORMIX.EXE";
-  if (vormix_storage_load(PLAYER_DIRECTORY) == 1 && file_exists(file)) return;
-  if (!file_exists(file)) write_file(file, fresh_program_file(10));
-  vormix_storage_save(PLAYER_DIRECTORY);
+// The player's VORMIX.EXE from the browser's storage; a fresh one on the first visit, which is
+// stored at once. Should the browser refuse storage, the page keeps the last run's.
+void load_player_file() {
+  std::vector<uint8_t> stored(64);
+  int32_t size = 0;
+  while ((size = vormix_storage_load(stored.data(), static_cast<int32_t>(stored.size()))) >
+         static_cast<int32_t>(stored.size()))
+    stored.resize(static_cast<size_t>(size));
+  if (size > 0) {
+    stored.resize(static_cast<size_t>(size));
+    player_file = std::move(stored);
+    return;
+  }
+  if (player_file.empty()) {
+    const std::string fresh = fresh_program_file(10);
+    player_file.assign(fresh.begin(), fresh.end());
+  }
+  keep_player_file();
 }
 
 // How the page is told a run ended, from the run's exit status.
@@ -75,8 +78,8 @@ void run_once(const PageLaunch& launch) {
     vormix_take_replay(text.data(), launch.replay_size);
     options.play_text = std::move(text);
   } else {
-    prepare_player_directory();
-    options.dir = PLAYER_DIRECTORY;
+    load_player_file();
+    options.memory_drive = platform::MemoryFile{"VORMIX.EXE", player_file};
     options.seed = static_cast<uint16_t>(launch.seed);
     options.record_in_memory = true;
     const PracticeStart practice{launch.practice_level, launch.practice_lives};
@@ -107,7 +110,7 @@ void run_once(const PageLaunch& launch) {
       platform::machine_queue_end(m, host.stop_cycles);
     }
     current = &run.session;
-    current_practice = run.options.practice.has_value();
+    current_kept = !is_replay && !run.options.practice;
     current_host = &host;
     ++run_count;
     // A stick the page knows of already is on the game port when start-up looks for one.
@@ -128,7 +131,9 @@ void run_once(const PageLaunch& launch) {
     if (!host.picture_kept) present_picture(m);
     current = nullptr;
     current_host = nullptr;
-    if (!is_replay && !run.options.practice) vormix_storage_save(PLAYER_DIRECTORY);
+    // What the game wrote into its VORMIX.EXE: the word, kept when higher.
+    const std::optional<int16_t> written = stored_word(m.dos.memory_file.bytes);
+    if (current_kept && written && raise_stored_score(player_file, *written)) keep_player_file();
   };
   hooks.final_text = [&screen](const Session& s) {
     const platform::Machine& m = s.program->machine;
@@ -192,9 +197,8 @@ EMSCRIPTEN_KEEPALIVE void vormix_end() {
 
 // Writes the best score of the live run into the stored VORMIX.EXE, as a clean end now would.
 EMSCRIPTEN_KEEPALIVE void vormix_keep_best() {
-  if (current == nullptr || current->dos_directory != PLAYER_DIRECTORY || current_practice) return;
-  if (raise_stored_score(current->dos_directory + "/VORMIX.EXE", best_score(*current->program)))
-    vormix_storage_save(PLAYER_DIRECTORY);
+  if (current == nullptr || !current_kept) return;
+  if (raise_stored_score(player_file, best_score(*current->program))) keep_player_file();
 }
 
 // Goes on unpaced to the start of display period `retrace`, or to the next mark, then pauses.
@@ -233,7 +237,6 @@ EMSCRIPTEN_KEEPALIVE const PageStatus* vormix_status() {
 }  // extern "C"
 
 int main() {
-  EM_ASM({ FS.mkdir('/dos'); });
   for (;;) {
     PageLaunch launch{};
     vormix_next_launch(&launch);
