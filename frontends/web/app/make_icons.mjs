@@ -38,24 +38,41 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
+// An indexed PNG: the hero has a few colours, so each pixel takes the fewest bits that number
+// them, with the palette's alpha in tRNS.
 function png(side, argbAt) {
-  const raw = Buffer.alloc(side * (side * 4 + 1));
+  const palette = [];
+  const index = new Map();
+  const pixels = new Uint8Array(side * side);
   for (let y = 0; y < side; ++y) {
     for (let x = 0; x < side; ++x) {
-      const p = argbAt(x, y);
-      const at = y * (side * 4 + 1) + 1 + x * 4;
-      raw[at] = (p >>> 16) & 0xff;
-      raw[at + 1] = (p >>> 8) & 0xff;
-      raw[at + 2] = p & 0xff;
-      raw[at + 3] = p >>> 24;
+      const p = argbAt(x, y) >>> 0;
+      if (!index.has(p)) {
+        index.set(p, palette.length);
+        palette.push(p);
+      }
+      pixels[y * side + x] = index.get(p);
+    }
+  }
+  if (palette.length > 256) throw new Error(`${palette.length} colours: too many for an indexed PNG`);
+  const depth = [1, 2, 4, 8].find((bits) => palette.length <= 1 << bits);
+  const stride = Math.ceil((side * depth) / 8);
+  const raw = Buffer.alloc(side * (stride + 1));  // each row: filter 0, then the packed indices
+  for (let y = 0; y < side; ++y) {
+    for (let x = 0; x < side; ++x) {
+      const bit = x * depth;
+      raw[y * (stride + 1) + 1 + (bit >> 3)] |= pixels[y * side + x] << (8 - depth - (bit & 7));
     }
   }
   const header = Buffer.alloc(13);
   header.writeUInt32BE(side, 0);
   header.writeUInt32BE(side, 4);
-  header.set([8, 6, 0, 0, 0], 8);  // 8 bits, RGBA, deflate, no interlace
+  header.set([depth, 3, 0, 0, 0], 8);  // indexed colour, deflate, no interlace
+  const colours = Buffer.from(palette.flatMap((p) => [(p >>> 16) & 0xff, (p >>> 8) & 0xff, p & 0xff]));
+  const alpha = Buffer.from(palette.map((p) => p >>> 24));
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+    chunk('PLTE', colours), chunk('tRNS', alpha), chunk('IDAT', zlib.deflateSync(raw, { level: 9 })),
+    chunk('IEND', Buffer.alloc(0))]);
 }
 
 function main([pixelsProgram, outDir]) {
