@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -242,6 +244,26 @@ TEST_F(MachineTest, TheHostHearsOfEveryDeliveryAtItsInstantBeforeItTakesEffect) 
   EXPECT_EQ(host.deliveries[2].keys_before, 1);
   EXPECT_EQ(host.deliveries[3].halts_before, 0) << "told of the end before the run halts on it";
   EXPECT_EQ(host.halts, 1);
+}
+
+// Input queued in any order arrives in stamp order, and at one stamp in the order it was queued.
+TEST_F(MachineTest, InputQueuedOutOfOrderArrivesByStampThenQueueOrder) {
+  struct Noting : Host {
+    std::vector<std::pair<uint64_t, uint16_t>> got;  // cycles, the stick's x that names the event
+    void before_advance(Machine&, uint64_t) override {}
+    void delivered(Machine& m, const InputEvent& e) override { got.emplace_back(m.cycles, e.x); }
+  } host;
+  m.host = &host;
+  const uint64_t stamps[] = {900, 300, 300, 1200, 100, 900, 300, 50, 1200, 600, 100, 2000};
+  std::vector<std::pair<uint64_t, uint16_t>> wanted;
+  for (uint16_t i = 0; i < std::size(stamps); ++i) {
+    machine_queue_stick(m, stamps[i], i, 0);
+    wanted.emplace_back(stamps[i], i);
+  }
+  std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  machine_run_until(m, 3000);
+  m.host = nullptr;
+  EXPECT_EQ(host.got, wanted);
 }
 
 // The window waits for this instant; the machine steps to it.

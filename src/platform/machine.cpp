@@ -70,11 +70,13 @@ void advance_to(Machine& m, uint64_t target, bool until_input = false) {
   }
 }
 
+// After every event stamped no later: almost always at the end, so it goes there and moves back
+// past any stamped later (a deque's insert in the middle would be most of the page's queue code).
 void queue(Machine& m, InputEvent e) {
   e.stamp = std::max(e.stamp, m.cycles);
-  const auto at = std::upper_bound(m.pending.begin(), m.pending.end(), e.stamp,
-                                   [](uint64_t stamp, const InputEvent& q) { return stamp < q.stamp; });
-  m.pending.insert(at, e);
+  m.pending.push_back(e);
+  for (auto at = m.pending.end() - 1; at != m.pending.begin() && (at - 1)->stamp > e.stamp; --at)
+    std::iter_swap(at, at - 1);
 }
 
 bool in_retrace(const Machine& m) {
