@@ -102,7 +102,7 @@ function main([pixelsProgram, outDir]) {
     theme_color: '#000000',
     icons: ICONS.filter((i) => i[4]).map(([src, side, , , purpose]) => ({ src, sizes: `${side}x${side}`, type: 'image/png', purpose })),
   };
-  fs.writeFileSync(path.join(outDir, 'manifest.webmanifest'), JSON.stringify(manifest, null, 2) + '\n');
+  fs.writeFileSync(path.join(outDir, 'manifest.webmanifest'), JSON.stringify(manifest) + '\n');
 }
 
 main(process.argv.slice(2));
