@@ -480,7 +480,7 @@ describe('replays', () => {
 });
 
 describe('figures', () => {
-  test('the whole download, every file the service worker caches, is at most 115 KB gzipped; the single file 135 KB', (t) => {
+  test('the whole download, every file the service worker caches, is at most 80 KB gzipped; the single file 92 KB', (t) => {
     const files = cachedFiles();
     assert.ok(files.includes('vormix.wasm') && files.includes('index.html'), files.join(' '));
     const gzipped = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
@@ -490,10 +490,10 @@ describe('figures', () => {
       total += gzipped(name);
     }
     t.diagnostic(`download: ${total} bytes gzipped (${(total / 1024).toFixed(1)} KiB)`);
-    assert.ok(total <= 115 * 1024, `${total} bytes`);
+    assert.ok(total <= 80 * 1024, `${total} bytes`);
     const single = gzipped('vormix-man.html');
     t.diagnostic(`vormix-man.html: ${single} bytes gzipped (${(single / 1024).toFixed(1)} KiB)`);
-    assert.ok(single <= 135 * 1024, `${single} bytes`);
+    assert.ok(single <= 92 * 1024, `${single} bytes`);
   });
 
   test('navigation to the first title picture, frame pacing over 10 s, sound latency', async (t) => {
