@@ -34,7 +34,11 @@ const practice = (() => {
     if (pendingLaunch && pendingLaunch.takeOver === 2 && !pendingLaunch.replay)
       pendingLaunch.replay = r.record = new TextEncoder().encode(runState.recording);
   });
-  runEvents.addEventListener('launch', () => { r.expect = runState.takeOver > 0; });
+  runEvents.addEventListener('launch', () => {
+    r.expect = runState.takeOver > 0;
+    r.stepping = false;
+    if (!r.expect) r.held = r.busy = false;  // another run, from the menu or a link
+  });
 
   // Each display period the key is held, as far back as it has been held, once the last way back
   // has got there.
@@ -53,7 +57,7 @@ const practice = (() => {
 
   function hold() {
     const at = status().retrace;
-    if (r.held || !practising() || at < 2) return;
+    if (r.held || r.expect || !practising() || at < 2) return;
     Object.assign(r, { held: true, from: at, to: at, since: performance.now(), record: null });
     back();
   }
@@ -77,7 +81,7 @@ const practice = (() => {
 
   // A first press pauses, each further one plays one display period.
   function advance() {
-    if (r.held || r.busy) return;
+    if (r.held || r.busy || r.expect) return;
     if (!pause.on) {
       setPaused(true);
       return;

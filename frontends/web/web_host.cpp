@@ -74,6 +74,7 @@ bool seek_done(WebHost& host, platform::Machine& m, uint64_t target) {
   if (host.take_over) {
     host.take_over = host.quiet = false;
     host.kept = host.events_delivered;
+    host.landed = platform::machine_retraces(m);
     m.pending.clear();  // the replay's input still to come, and its end
     host.take_live_input = true;
   }

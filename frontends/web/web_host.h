@@ -45,10 +45,12 @@ struct WebHost final : platform::Host {
   bool seek_before = false;  // to the last step before that period starts instead
   bool to_mark = false;
   // A take-over: the replay's input until the seek gets there, the player's from then on, with
-  // nothing shown on the way; `kept` counts the replay's events delivered by then.
+  // nothing shown on the way; `kept` counts the replay's events delivered by then, `landed` is the
+  // display period it got to.
   bool take_over = false;
   bool quiet = false;  // no picture while unpaced
   size_t events_delivered = 0, kept = 0;
+  uint64_t landed = 0;
   MarkWatch marks;
   double due = 0;               // the virtual time the page's clock has reached
   double last_yield_ms = 0;

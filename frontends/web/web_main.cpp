@@ -78,7 +78,8 @@ std::string as_practice(Replay r) {
 
 // The record of a practice run that went back to display period `to`: `before` (what it had
 // recorded, the page's stop left out), the return, then what the run played again from its start
-// recorded from there on (`after`, whose first `kept` events took it there).
+// recorded from there on (`after`, whose first `kept` events took it there). Never called with
+// `to` at or after where `before` ends.
 Replay rewound(Replay before, const Replay& after, size_t kept, uint64_t to) {
   before.rewinds.push_back({before.final_retrace, to, kept, before.events.size(), before.checks.size()});
   before.events.insert(before.events.end(), after.events.begin() + static_cast<ptrdiff_t>(std::min(kept, after.events.size())),
@@ -183,10 +184,14 @@ void run_once(const PageLaunch& launch) {
   }
   const Program& p = *r.session.program;
   const platform::Machine& m = p.machine;
+  // A return that got there is noted in the practice run's record; else the run's own record is
+  // whole as it is, played straight from its start.
   const Replay& record = r.replay.recorder.replay;
-  const std::string recorded = is_replay                 ? ""
-                               : launch.take_over == 2 ? format_replay(rewound(before, record, host.kept, seek_to))
-                                                         : format_replay(record);
+  std::string recorded;
+  if (launch.take_over == 2 && host.landed > 0 && host.landed < before.final_retrace)
+    recorded = format_replay(rewound(before, record, host.kept, host.landed));
+  else if (!is_replay)
+    recorded = format_replay(record);
   const uint64_t retrace = platform::machine_retraces(m);
   const uint64_t hash = state_hash(p);
   const int32_t how = run_end(exit_status, is_replay, host.picture_kept);

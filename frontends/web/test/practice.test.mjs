@@ -45,6 +45,16 @@ async function endAndPlay(page, name) {
 
 const storedProgram = (page) => page.evaluate(() => localStorage.getItem('vormix-man/VORMIX.EXE'));
 
+// The tab hidden and shown again: where a game's best score is kept at once.
+async function hideAndShow(page) {
+  for (const state of ['hidden', 'visible']) {
+    await page.evaluate((s) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => s });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+  }
+}
+
 // Holds Backspace until the run has stood at least `periods` before where it stood, then lets go;
 // resolves with the period the hold began in, and the one the run stood at once live again.
 async function rewind(page, periods) {
@@ -73,6 +83,7 @@ describe('practice', () => {
     await steer(page, [[20, 'ArrowLeft'], [60, 'ArrowDown']], first.to);
     await waitFor(page, (r) => vormix.status().retrace > r, first.to + 200);
     const second = await rewind(page, 30);
+    await hideAndShow(page);
     await page.screenshot({ path: path.join(shots, 'vormix-practice-rewind.png') });
     await page.keyboard.press('ArrowRight');
     await waitFor(page, (r) => vormix.status().retrace > r, second.to + 120);
@@ -163,6 +174,7 @@ describe('practice', () => {
     assert.equal(await page.isVisible('#seek-box'), false, 'no viewer over a practice run');
     await page.keyboard.press('ArrowUp');
     await waitFor(page, (r) => vormix.status().retrace > r + 60, shown.retrace);
+    await hideAndShow(page);
     const { recording, played } = await endAndPlay(page, 'taken-over.vrp');
     assert.match(recording, /\npractice 1 3\n/);
     const events = (text, below) => text.split('\n').filter((l) => /^(key|stick|break) /.test(l) &&
