@@ -82,8 +82,8 @@ std::string as_practice(Replay r) {
 // `to` at or after where `before` ends.
 Replay rewound(Replay before, const Replay& after, size_t kept, uint64_t to) {
   before.rewinds.push_back({before.final_retrace, to, kept, before.events.size(), before.checks.size()});
-  before.events.insert(before.events.end(), after.events.begin() + static_cast<ptrdiff_t>(std::min(kept, after.events.size())),
-                       after.events.end());
+  const auto from = after.events.begin() + static_cast<ptrdiff_t>(std::min(kept, after.events.size()));
+  before.events.insert(before.events.end(), from, after.events.end());
   for (const ReplayCheck& c : after.checks)
     if (c.retrace >= to) before.checks.push_back(c);
   before.final_retrace = after.final_retrace;
@@ -104,8 +104,8 @@ void run_once(const PageLaunch& launch) {
     vormix_take_replay(text.data(), launch.replay_size);
     std::string why;
     if (take_over && parse_replay(text, before, why)) {
-      if (launch.take_over == 2 && !before.events.empty() && before.events.back().kind == platform::InputEvent::Kind::end)
-        before.events.pop_back();
+      const bool stopped = !before.events.empty() && before.events.back().kind == platform::InputEvent::Kind::end;
+      if (launch.take_over == 2 && stopped) before.events.pop_back();
       seek_to = std::clamp<uint64_t>(seek_to, 1, launch.take_over == 2 ? std::max<uint64_t>(before.final_retrace, 2) - 1
                                                                        : before.final_retrace);
       text = as_practice(launch.take_over == 2 ? before : std::move(before));
