@@ -46,6 +46,11 @@ DosDrive* data_folder(Session& s, std::string& why);
 // success `error` may hold a warning to tell (the scores cannot be kept). An output that is
 // VORMIX.EXE, the replay being played or another output of the run is refused.
 bool open_session(Session& s, const Options& options, std::string& error, int& status);
+// The host's part of open_session (session_files.cpp; the page, which has no host files, has its
+// own): the DOS directory held (--dir, or the user data directory; none for a drive in memory) and
+// the outputs checked. False with one line in `error`; `scores_kept` false, with a warning in
+// `error`, when the user data directory cannot hold VORMIX.EXE.
+bool open_session_files(Session& s, const Options& options, std::string& error, bool& scores_kept);
 // Queues the scripted keys and the --frames end into the machine.
 void queue_script(Session& s, const Options& options);
 // The text screen left behind, for standard output.

@@ -1,8 +1,8 @@
 // The host's side of the shared run code in the page, which has no file system: the files of the
 // page are its own (VORMIX.EXE in the browser's storage, replays as text: web_main.cpp), so every
-// host directory or file the shared code could ask for is refused, with that reason. None is
-// asked in play: live runs and replays both play on a drive in memory, and the page names no
-// directory and writes no outputs. Without these, the page would carry a file system in its
+// host directory or file the shared code could ask for is refused, with that reason, and a session
+// opens only on a drive in memory. None is asked in play: live runs and replays both play on a
+// drive in memory, and the page names no directory and writes no outputs. Without these, the page would carry a file system in its
 // runtime and the host file code (descriptors, stdio streams, std::filesystem) in its program.
 #include <emscripten.h>
 
@@ -13,6 +13,7 @@
 #include "common/dos_open.h"
 #include "common/named_file.h"
 #include "common/os.h"
+#include "common/session.h"
 
 namespace vormix::frontend {
 namespace {
@@ -49,7 +50,17 @@ NewFile create(intptr_t, const std::string&, const std::string&, const std::stri
 
 }  // namespace drive_host
 
-std::FILE* open_dos_file(const std::string&, const std::vector<std::string>&, bool) { return nullptr; }
+// A page's run plays on a drive in memory and writes no outputs.
+bool open_session_files(Session& s, const Options& options, std::string& error, bool&) {
+  const bool outputs = !options.record.empty() || !options.dump_state.empty() || !options.screenshot.empty() ||
+                       !options.video.empty();
+  if (!options.memory_drive || outputs) {
+    error = NO_FILES;
+    return false;
+  }
+  s.dos_directory.clear();
+  return true;
+}
 
 std::FILE* open_named_input(const std::string& path, FileId&, std::string& error) {
   error = shown(path) + ": " + NO_FILES;
@@ -57,12 +68,6 @@ std::FILE* open_named_input(const std::string& path, FileId&, std::string& error
 }
 
 NamedOutput::~NamedOutput() = default;
-
-bool prepare_output(NamedOutput& out, const std::string& path, std::string& error) {
-  out.path = path;
-  error = shown(path) + ": " + NO_FILES;
-  return false;
-}
 
 bool write_output(const NamedOutput& out, const std::string&, std::string& error) {
   error = "cannot write " + shown(out.path) + " (" + NO_FILES + ")";
@@ -75,11 +80,6 @@ bool os_make_directories(const std::string&) { return false; }
 
 std::string os_path_in(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-bool os_directory_readable(const std::string&, std::string& why) {
-  why = NO_FILES;
-  return false;
 }
 
 double os_seconds() { return emscripten_get_now() / 1000; }
