@@ -14,6 +14,12 @@
 #include "sdl/screen.h"
 #include "x_display.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library, which SDL's video starts, keeps a buffer to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace vormix::frontend {
 namespace {
 
