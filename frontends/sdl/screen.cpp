@@ -17,6 +17,11 @@ using platform::SCREEN_HEIGHT;
 using platform::SCREEN_WIDTH;
 // Rows compared and sent together.
 constexpr int BAND = 8;
+constexpr int ROW_BYTES = SCREEN_WIDTH / 8;
+static_assert(ROW_BYTES < 64, "a row's byte columns are the bits of one word");
+
+// Byte columns [i0, i1) as bits of a row's changes.
+uint64_t byte_columns(int i0, int i1) { return ((uint64_t{1} << (i1 - i0)) - 1) << i0; }
 
 void set_icon(SDL_Window* window) {
   std::vector<uint32_t> argb = hero_icon_argb(ICON_SCALE_WINDOW);
@@ -162,14 +167,14 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
 
 // Draws the rows of band [y0, y1) that changed in byte columns [i0, i1), each only from its own
 // first to its last changed byte column there: a sprite a few rows high, or moving by a pixel,
-// leaves most of the band's rectangle as it was, and writing into the window's pixels is most of
-// the cost of showing a picture. The plain way draws the whole rectangle.
+// leaves much of the band's rectangle as it was, and writing into the window's pixels is the
+// largest part of the cost of showing a picture. The plain way draws the whole rectangle.
 void draw_changed_rows(Screen& s, const RowChanges& changes, int i0, int i1, int y0, int y1) {
   if (s.draw_whole_parts) {
     draw_part(s, 8 * i0, 8 * i1, y0, y1);
     return;
   }
-  const uint64_t run = (i1 - i0 == 64 ? ~uint64_t{0} : ((uint64_t{1} << (i1 - i0)) - 1)) << i0;
+  const uint64_t run = byte_columns(i0, i1);
   for (int y = y0; y < y1; ++y) {
     const uint64_t row = changes[static_cast<size_t>(y)] & run;
     if (row == 0) continue;
@@ -278,13 +283,13 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
     for (int y = band; y < band + BAND; ++y) mask |= changes[static_cast<size_t>(y)];
     // Each run of changed byte columns (gaps of one byte joined) is one rectangle; a rectangle
     // straight below one of the same width grows it instead.
-    for (int i = 0; i < SCREEN_WIDTH / 8;) {
+    for (int i = 0; i < ROW_BYTES;) {
       if ((mask >> i & 1) == 0) {
         ++i;
         continue;
       }
       int end = i + 1;
-      while (end < SCREEN_WIDTH / 8 && ((mask >> end & 1) != 0 || (mask >> (end + 1) & 1) != 0)) ++end;
+      while (end < ROW_BYTES && ((mask >> end & 1) != 0 || (mask >> (end + 1) & 1) != 0)) ++end;
       const SDL_Rect r = window_part(s, 8 * i, 8 * end, band, band + BAND);
       draw_changed_rows(s, changes, i, end, band, band + BAND);
       i = end;
@@ -376,8 +381,7 @@ void screen_mark(Screen& s, int x, int y, int w, int h) {
   const int x0 = std::max(x, 0), x1 = std::min(x + w, SCREEN_WIDTH);
   const int y0 = std::max(y, 0), y1 = std::min(y + h, SCREEN_HEIGHT);
   if (x1 <= x0 || y1 <= y0) return;
-  const int i0 = x0 / 8, i1 = (x1 + 7) / 8;
-  const uint64_t columns = (i1 - i0 == 64 ? ~uint64_t{0} : ((uint64_t{1} << (i1 - i0)) - 1)) << i0;
+  const uint64_t columns = byte_columns(x0 / 8, (x1 + 7) / 8);
   for (int row = y0; row < y1; ++row) s.marked[static_cast<size_t>(row)] |= columns;
 }
 
