@@ -35,8 +35,8 @@ void set_icon(SDL_Window* window) {
 // Picture colours in the window's pixel format: most windows take 0xRRGGBB as it is.
 struct Converter {
   const SDL_PixelFormat* format;
-  uint32_t last_in = 0, last_out = 0;
-  explicit Converter(const SDL_PixelFormat* f) : format(f) { last_out = SDL_MapRGB(format, 0, 0, 0); }
+  uint32_t last_in = ~uint32_t{0}, last_out = 0;  // no colour yet: a picture colour has 24 bits
+  explicit Converter(const SDL_PixelFormat* f) : format(f) {}
   uint32_t operator()(uint32_t rgb) {
     if (rgb != last_in) {
       last_in = rgb;
