@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +36,8 @@
 #include <png.h>
 
 // Last: the X headers define macros (None, Status, True ...) that other headers do not expect.
+#include "x_display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -81,101 +82,36 @@ std::string read_output(const fs::path& path) {
   return out;
 }
 
-std::optional<std::string> find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 using testing::Child;
 
 // A child with the test's environment changed by `changes` ("NAME=value", or "NAME" alone to
 // remove it), its output in files.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& changes, const fs::path& out,
-            const fs::path& err, int keep_fd = -1) {
+            const fs::path& err) {
   testing::Launch l;
   l.argv = argv;
   l.env = changes;
   l.out = out;
   l.err = err;
-  l.keep_fd = keep_fd;
   return testing::start_child(l);
 }
 // Its exit status, once it has ended within `ms`.
 std::optional<int> wait_ms(Child& c, int ms) { return testing::wait_child(c, std::chrono::milliseconds(ms)); }
 
-// An X server of our own, on a display number it picks itself.
-struct XServer {
-  Child process;
-  std::string display_name;
-  Display* display = nullptr;
-
-  // `options` are the server's further options.
-  bool start(const fs::path& logs, const std::vector<std::string>& options = {}) {
-    const auto xvfb = find_program("Xvfb");
-    if (!xvfb) return false;
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    std::vector<std::string> argv = {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    process = spawn(argv, {}, logs / "xvfb.out", logs / "xvfb.err", fds[1]);
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(process.pid), -10);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) return false;
-    display_name = ":" + number;
-    display = XOpenDisplay(display_name.c_str());
-    return display != nullptr;
-  }
-  void stop() {
-    if (display != nullptr) XCloseDisplay(display);
-    display = nullptr;
-    if (process.pid > 0 && !process.status) {
-      ::kill(process.pid, SIGTERM);
-      if (!wait_ms(process, 5000)) testing::stop_child(process);
-    }
-  }
-};
+using testing::grab_window;
+using testing::request_close;
+using testing::WindowPixels;
+using testing::XServer;
+// The names the tests below press keys and give the focus by.
+constexpr auto send_key = testing::press_key;
+constexpr auto focus = testing::focus_window;
 
 XServer* server = nullptr;
 testing::ScratchDir* scratch = nullptr;
 fs::path work;  // a directory for the whole program
 
 // The program's top-level window, once it is mapped.
-std::optional<Window> find_window(Display* d, int ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  do {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-          if (std::string(name).rfind("VORMIX MAN", 0) == 0 && XGetWindowAttributes(d, children[i], &attributes) != 0 &&
-              attributes.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found) return found;
-    pause_ms(50);
-  } while (Clock::now() < until);
-  return std::nullopt;
-}
+std::optional<Window> find_window(Display* d, int ms) { return testing::find_window(d, "VORMIX MAN", ms); }
 
 std::string window_title(Display* d, Window w) {
   char* name = nullptr;
@@ -185,30 +121,6 @@ std::string window_title(Display* d, Window w) {
     XFree(name);
   }
   return title;
-}
-
-// The window's pixels as they are now.
-struct WindowPixels {
-  int w = 0, h = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y * w + x)]; }
-};
-
-WindowPixels grab_window(Display* d, Window w) {
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, w, &a);
-  WindowPixels out;
-  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                            ZPixmap);
-  if (image == nullptr) return out;
-  out.w = a.width;
-  out.h = a.height;
-  out.rgb.resize(static_cast<size_t>(a.width * a.height));
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      out.rgb[static_cast<size_t>(y * a.width + x)] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-  XDestroyImage(image);
-  return out;
 }
 
 // The window's picture back at 320 x 200 for the layout `r`.
@@ -317,31 +229,6 @@ Match best_headless_match(const Picture& grabbed, const fs::path& dir, std::vect
   queue_script(session, options);
   run_session(session, options);
   return host.best;
-}
-
-void send_key(Display* d, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-}
-
-void focus(Display* d, Window w) {
-  XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-  XFlush(d);
-}
-
-// What a window manager sends when the user closes the window.
-void request_close(Display* d, Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XFlush(d);
 }
 
 std::vector<int16_t> read_samples(const fs::path& path) {
