@@ -7,7 +7,9 @@
 #include "common/named_file.h"
 #include "common/replay_so_far.h"
 #include "sdl/play_speed.h"
+#include "sdl/seek_bar.h"
 #include "sdl/window_host.h"
+#include "state_hash.h"
 
 namespace vormix::frontend {
 namespace {
@@ -107,9 +109,10 @@ void go_to(WindowHost& h, Run& run, uint64_t retrace) {
   platform::Machine& m = run.session.program->machine;
   if (h.options.stats) {
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    std::fprintf(stderr, "vormix: seek from retrace %llu to %llu in %.2f ms; %zu moments kept, %.1f MB\n",
+    std::fprintf(stderr, "vormix: seek from retrace %llu to %llu in %.2f ms, state %s; %zu moments kept, %.1f MB\n",
                  static_cast<unsigned long long>(from), static_cast<unsigned long long>(run.parking.retrace), took.count(),
-                 v.line.timeline.moments.size(), static_cast<double>(timeline_bytes(v.line.timeline)) / 1e6);
+                 hash_text(state_hash(*run.session.program)).c_str(), v.line.timeline.moments.size(),
+                 static_cast<double>(timeline_bytes(v.line.timeline)) / 1e6);
   }
   // What the seek ran through was neither heard nor shown: the window takes up from here.
   m.speaker.changes.clear();
@@ -132,6 +135,8 @@ void step_back(WindowHost& h, Run& run, uint64_t shown) {
 void start(WindowHost& h, Run& run) {
   ReplayViewer& v = h.viewer;
   v.started = true;
+  // Shown for a while at the start, so that the player sees it is there.
+  v.bar_until_ns = host_now_ns() + SEEK_BAR_NS;
   run.parking.every_period = true;
   const Replay& replay = run.replay.playback.replay;
   v.last = std::max<uint64_t>(replay.final_retrace, 2) - 1;
@@ -141,7 +146,64 @@ void start(WindowHost& h, Run& run) {
   v.marks = replay_marks(replay, std::min(v.last, input_end + MARKS_BEYOND_INPUT));
 }
 
+bool bar_shown(const WindowHost& h, int64_t now) {
+  const ReplayViewer& v = h.viewer;
+  return fed_by_replay(h) && v.started && (v.bar_stays || v.dragging || paused(h) || now < v.bar_until_ns);
+}
+
+// The viewer was used: the bar shows for a while from now.
+void touch_bar(WindowHost& h) {
+  const int64_t now = host_now_ns();
+  h.viewer.bar_until_ns = now + SEEK_BAR_NS;
+  if (!h.viewer.bar_drawn && bar_shown(h, now)) show_signs(h);
+}
+
+// A press or a drag at window column x: the period there.
+void seek_at_column(WindowHost& h, int x) {
+  ReplayViewer& v = h.viewer;
+  const uint64_t to = seek_bar_period(h.screen.place, x, v.last);
+  if (to == v.seek_to.value_or(v.shown)) return;
+  v.seek_to = to;
+  ask_park(h);
+  show_signs(h);
+}
+
+void toggle_bar(WindowHost& h) {
+  h.viewer.bar_stays = !h.viewer.bar_stays;
+  show_note(h, h.viewer.bar_stays ? "SEEK BAR STAYS" : "SEEK BAR FADES");
+}
+
 }  // namespace
+
+void viewer_signs(WindowHost& h, Signs& signs) {
+  ReplayViewer& v = h.viewer;
+  v.bar_drawn = bar_shown(h, host_now_ns());
+  if (v.bar_drawn) signs.seek_bar = SeekBar{v.seek_to.value_or(v.shown), v.last, v.marks};
+  else if (fed_by_replay(h)) signs.status.clear();
+}
+
+void viewer_mouse(WindowHost& h, const SDL_Event& e) {
+  ReplayViewer& v = h.viewer;
+  if (!fed_by_replay(h) || !v.started || h.end_queued) {
+    v.dragging = false;
+    return;
+  }
+  const bool was_shown = bar_shown(h, host_now_ns());
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    v.dragging = false;
+  } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && was_shown &&
+             seek_bar_grips(h.screen.place, e.button.x, e.button.y)) {
+    v.dragging = true;
+    seek_at_column(h, e.button.x);
+  } else if (e.type == SDL_MOUSEMOTION && v.dragging) {
+    seek_at_column(h, e.motion.x);
+  }
+  touch_bar(h);
+}
+
+void viewer_tick(WindowHost& h, int64_t now) {
+  if (h.viewer.started && h.viewer.bar_drawn != bar_shown(h, now)) show_signs(h);
+}
 
 std::string viewer_status(const ReplayViewer& v, int percent) {
   const uint64_t hundredths = v.shown * 100 / platform::RETRACES_PER_SECOND;
@@ -170,7 +232,11 @@ bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool r
     return true;
   }
   if (!fed_by_replay(h) || action < KeyAction::take_over || h.end_queued) return false;
+  if (action != KeyAction::take_over) touch_bar(h);
   switch (action) {
+    case KeyAction::seek_bar:
+      if (!repeat) toggle_bar(h);
+      return true;
     case KeyAction::take_over:
       if (!repeat) take_over(h, m);
       return true;
