@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "codes.h"
 #include "common/named_file.h"
 #include "common/replay_so_far.h"
 #include "sdl/play_speed.h"
@@ -50,10 +51,26 @@ void save_replay(WindowHost& h, platform::Machine& m) {
   pacer_rebase(h.pacer, m.cycles, host_now_ns());
 }
 
+// From the moment taken over the run is practice: it still plays on the replay's drive in memory,
+// which keeps no best score, and its recording is marked as a practice run. A replay of a game
+// that was none gets the level and the men a one-player game starts with anyway, which leaves
+// every game of the run as it was: its playback ends in the state the run ended in.
+void mark_practice(Run& run) {
+  Program& p = *run.session.program;
+  if (p.practice_level == 0) {
+    p.practice_level = PRACTICE_LEVEL_MIN;
+    p.practice_lives = START_LIVES;
+  }
+  Replay& recorded = run.replay.recorder.replay;
+  if (!recorded.practice) recorded.practice = PracticeStart{p.practice_level, p.practice_lives};
+  p.best_score_words = TAKEN_OVER_WORDS;
+}
+
 // The replay's input still to come goes; the player's input is taken from here on.
 void take_over(WindowHost& h, platform::Machine& m) {
   if (h.end_queued || h.run == nullptr) return;
   m.pending.clear();
+  mark_practice(*h.run);
   h.run->replay.taken_over = true;
   h.run->parking.every_period = false;
   h.run->parking.at_retrace = 0;
@@ -64,7 +81,7 @@ void take_over(WindowHost& h, platform::Machine& m) {
   h.sent_x = m.game_port.stick_x;
   h.sent_y = m.game_port.stick_y;
   set_speed(h, NORMAL_SPEED);
-  std::fprintf(stderr, "vormix: replay %s taken over at retrace %llu: the game goes on as yours\n",
+  std::fprintf(stderr, "vormix: replay %s taken over at retrace %llu: the game goes on as yours, as practice\n",
                shown(h.options.play).c_str(), static_cast<unsigned long long>(platform::machine_retraces(m)));
   h.status.clear();
   show_note(h, "YOUR GAME FROM HERE");
