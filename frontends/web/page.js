@@ -121,6 +121,49 @@ function fitPicture() {
 }
 new ResizeObserver(fitPicture).observe(document.getElementById('box'));
 
+// Scanlines: the dark gap under each of the 200 lines that a monitor of the day showed, over the
+// picture (never in it: videos keep the game's own pixels), as the window draws them. A canvas
+// one pixel wide has a row for each device row of the picture, each as dark as the part of a
+// line it covers: the beam lights the upper BEAM_SHARE of a line and the gap under it glows at
+// GAP_LEVEL; where a line has fewer than two rows the gap fades out rather than beat.
+const BEAM_SHARE = 0.6;
+const GAP_LEVEL = 0.25;
+const scanlines = document.getElementById('scanlines');
+const lightTo = (f) => (f <= BEAM_SHARE ? f : BEAM_SHARE + (f - BEAM_SHARE) * GAP_LEVEL);
+
+function drawScanlines() {
+  scanlines.hidden = settings.picture !== 'scanlines';
+  const rows = Math.round(frame.clientHeight * devicePixelRatio);
+  if (scanlines.hidden || rows < 1 || scanlines.dataset.rows === String(rows)) return;
+  scanlines.height = rows;
+  scanlines.dataset.rows = rows;
+  const shade = new ImageData(1, rows);
+  const pitch = rows / 200;
+  const depth = Math.min(1, Math.max(0, pitch - 1));
+  for (let row = 0; row < rows; ++row) {
+    let lit = 0;
+    for (let a = row / pitch, b = (row + 1) / pitch; a < b;) {
+      const line = Math.floor(a);
+      const end = Math.min(b, line + 1);
+      lit += lightTo(end - line) - lightTo(a - line);
+      a = end;
+    }
+    shade.data[row * 4 + 3] = Math.round(255 * (1 - lit * pitch) * depth);
+  }
+  scanlines.getContext('2d').putImageData(shade, 0, 0);
+}
+new ResizeObserver(drawScanlines).observe(frame);
+const pictureButton = document.getElementById('picture');
+function showPicture() {
+  pictureButton.setAttribute('aria-pressed', String(settings.picture === 'scanlines'));
+  drawScanlines();
+}
+pictureButton.addEventListener('click', () => {
+  changeSettings({ picture: settings.picture === 'scanlines' ? 'sharp' : 'scanlines' });
+  showPicture();
+});
+showPicture();
+
 // The menu and the keys panel: each opened by its button, closed by a choice in it, a press
 // outside it, the other one opening, or Escape.
 const popups = [['menu-button', 'menu'], ['help-button', 'help']].map(([b, p]) =>
@@ -550,11 +593,13 @@ let runtimeReady = false;
 let launchWaiter = null;
 let pendingLaunch = null;
 let replayBytes = null;
+let launchText = null;  // what the run under way was launched with, for the program to take
 let lastEnd = null;
 let offerRestart = false;
 // What the page knows of the run under way and the last one: whether a game was played in it,
-// and the recording of the last live run (its replay text).
-const runState = { sawGame: false, live: false, practice: false, recording: '' };
+// whether it is a take-over (page_practice.js), and the recording of the last live run (its
+// replay text).
+const runState = { sawGame: false, live: false, practice: false, takeOver: 0, recording: '' };
 const runEvents = new EventTarget();  // 'launch', 'game' (a game began), 'end' (the run ended)
 
 function liveLaunch(stop) {
@@ -590,17 +635,21 @@ function launch(next) {
     waiter(next);
   } else {
     pendingLaunch = next;
-    if (status().running) Module._vormix_end();
+    // A take-over's run is played again unseen: the one under way ends unseen too.
+    if (status().running) Module._vormix_end(next.takeOver ? 1 : 0);
   }
 }
 
 function begin(next) {
-  replayBytes = next.replay;
+  launchText = next.replay;
+  runState.takeOver = next.takeOver || 0;
+  replayBytes = runState.takeOver ? null : next.replay;
   if (next.replay) message.hidden = true;
   runState.sawGame = false;
-  runState.live = next.replay === null;
-  runState.practice = !!next.practice;
-  if (runState.live) setSpeed(1);
+  runState.live = replayBytes === null;
+  runState.practice = !!next.practice || runState.takeOver > 0;
+  // A practice's return keeps its slow motion.
+  if (runState.live && runState.takeOver !== 2) setSpeed(1);
   // Each run's virtual time starts at 0: the clock starts again from it.
   clock.baseMs = null;
   showClosingText('');
@@ -623,7 +672,7 @@ function awaitingReplay() {
 }
 
 function takeReplay() {
-  return replayBytes;
+  return launchText;
 }
 
 // After the closing notice, a key or a touch starts the program again.

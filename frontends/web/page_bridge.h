@@ -15,6 +15,9 @@ struct PageLaunch {
   int32_t seek_before;   // 1: to the last step before the start of that period instead
   int32_t practice_level;  // a live run that is practice: its games start at this level (0: no practice)
   int32_t practice_lives;  // and with these men
+  // 1: the replay is played unseen to `seek`, from where the run is the player's, a practice run;
+  // 2: the same, the replay being the practice run's own record, which notes the return to `seek`.
+  int32_t take_over;
 };
 
 // One speaker change as the page reads it.

@@ -13,6 +13,7 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 5] = l.before ? 1 : 0;
         HEAP32[at + 6] = l.practice ? l.practice.level : 0;
         HEAP32[at + 7] = l.practice ? l.practice.lives : 0;
+        HEAP32[at + 8] = l.takeOver || 0;
         wakeUp();
       });
     });

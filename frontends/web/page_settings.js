@@ -1,11 +1,12 @@
 // The page's settings, kept in the browser's storage: volume, mute, the steering on a touch
-// screen, whether the first-visit hint has been seen, the input display, and the sound (the
-// clean square wave, or through a small speaker's cone). A browser that refuses storage keeps
-// them for the visit only (page.js says once that nothing can be stored).
+// screen, whether the first-visit hint has been seen, the input display, the sound (the clean
+// square wave, or through a small speaker's cone) and the picture (sharp, or with scanlines). A
+// browser that refuses storage keeps them for the visit only (page.js says once that nothing can
+// be stored).
 'use strict';
 
 const SETTINGS_KEY = 'vormix-man/settings';
-const SETTINGS_DEFAULTS = { volume: 1, muted: false, steering: 'pad', hintSeen: false, inputDisplay: false, sound: 'clean' };
+const SETTINGS_DEFAULTS = { volume: 1, muted: false, steering: 'pad', hintSeen: false, inputDisplay: false, sound: 'clean', picture: 'sharp' };
 
 function readSettings() {
   let stored = {};
@@ -21,6 +22,7 @@ function readSettings() {
   if (typeof stored.hintSeen === 'boolean') s.hintSeen = stored.hintSeen;
   if (typeof stored.inputDisplay === 'boolean') s.inputDisplay = stored.inputDisplay;
   if (stored.sound === 'clean' || stored.sound === 'speaker') s.sound = stored.sound;
+  if (stored.picture === 'sharp' || stored.picture === 'scanlines') s.picture = stored.picture;
   return s;
 }
 

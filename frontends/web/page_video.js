@@ -69,8 +69,9 @@ const pageVideo = (() => {
   }
 
   button.addEventListener('click', () => (rec.recorder ? stop() : start()));
-  // The end of a run ends the video, unless it is the viewer playing the replay again.
-  runEvents.addEventListener('end', () => { if (lastEnd.how !== RUN_STOPPED) stop(); });
+  // The end of a run ends the video, unless it is the viewer playing the replay again or a
+  // practice going back.
+  runEvents.addEventListener('end', () => { if (lastEnd.how !== RUN_STOPPED && !(pendingLaunch && pendingLaunch.takeOver)) stop(); });
   return { start, stop, recording: () => rec.recorder !== null };
 })();
 

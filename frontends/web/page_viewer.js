@@ -164,10 +164,15 @@ const viewer = (() => {
     'mark+': () => jump(1),
     slower: () => changeSpeed(-1),
     faster: () => changeSpeed(1),
+    // A practice from the moment shown: from the period it stands at the start of, else the next.
+    take: () => {
+      const s = status();
+      if (s.running) practice.takeOver(v.bytes, Math.min(v.final, s.cycles === v.reachedCycles ? s.retrace : s.retrace + 1));
+    },
   };
   const KEYS = {
     ',': 'step-', '.': 'step+', PageUp: 'seek-', PageDown: 'seek+', Home: 'mark-', End: 'mark+', '-': 'slower',
-    '=': 'faster',
+    '=': 'faster', F6: 'take',
   };
 
   keyHandlers.push((e) => {

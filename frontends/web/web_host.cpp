@@ -71,6 +71,13 @@ bool seek_done(WebHost& host, platform::Machine& m, uint64_t target) {
   host.seek_before = false;
   host.seek_retrace = 0;
   host.to_mark = false;
+  if (host.take_over) {
+    host.take_over = host.quiet = false;
+    host.kept = host.events_delivered;
+    host.landed = platform::machine_retraces(m);
+    m.pending.clear();  // the replay's input still to come, and its end
+    host.take_live_input = true;
+  }
   flush_sound(m, false);
   present_picture(m);
   vormix_seek_reached(static_cast<double>(platform::machine_retraces(m)));
@@ -113,7 +120,7 @@ void WebHost::before_advance(platform::Machine& m, uint64_t target) {
     const double now = emscripten_get_now();
     if (now - last_yield_ms < FAST_SLICE_MS) return;
     flush_sound(m, false);
-    present_picture(m);
+    if (!quiet) present_picture(m);
     vormix_yield();
     last_yield_ms = emscripten_get_now();
     take_input(*this, m);
@@ -135,6 +142,7 @@ void WebHost::before_advance(platform::Machine& m, uint64_t target) {
 }
 
 void WebHost::delivered(platform::Machine& m, const platform::InputEvent& e) {
+  ++events_delivered;
   vormix_input(static_cast<double>(platform::machine_retraces(m)), static_cast<int32_t>(e.kind), e.key.scan, e.key.ch,
                e.x, e.y);
 }

@@ -2,6 +2,7 @@
 // input from the page enters at the next display-period boundary, and every wait hands the
 // picture and the speaker's changes to the page before the tab gets control back.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct WebHost final : platform::Host {
   uint64_t seek_retrace = 0;
   bool seek_before = false;  // to the last step before that period starts instead
   bool to_mark = false;
+  // A take-over: the replay's input until the seek gets there, the player's from then on, with
+  // nothing shown on the way; `kept` counts the replay's events delivered by then, `landed` is the
+  // display period it got to.
+  bool take_over = false;
+  bool quiet = false;  // no picture while unpaced
+  size_t events_delivered = 0, kept = 0;
+  uint64_t landed = 0;
   MarkWatch marks;
   double due = 0;               // the virtual time the page's clock has reached
   double last_yield_ms = 0;

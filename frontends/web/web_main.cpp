@@ -4,10 +4,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "best_score.h"
+#include "codes.h"
 #include "common/dos_directory.h"
 #include "common/exit_status.h"
 #include "common/replay.h"
@@ -66,14 +68,52 @@ int32_t run_end(int exit_status, bool is_replay, bool picture_kept) {
   }
 }
 
+// A take-over's replay as it is played: with a practice mark, which an ordinary game gets as
+// "practice 1 3" (its one-player games start as they always do), so that the run is a practice
+// run from its start and its state hash that of one.
+std::string as_practice(Replay r) {
+  if (!r.practice) r.practice = PracticeStart{1, START_LIVES};
+  return format_replay(r);
+}
+
+// The record of a practice run that went back to display period `to`: `before` (what it had
+// recorded, the page's stop left out), the return, then what the run played again from its start
+// recorded from there on (`after`, whose first `kept` events took it there). Never called with
+// `to` at or after where `before` ends.
+Replay rewound(Replay before, const Replay& after, size_t kept, uint64_t to) {
+  before.rewinds.push_back({before.final_retrace, to, kept, before.events.size(), before.checks.size()});
+  const auto from = after.events.begin() + static_cast<ptrdiff_t>(std::min(kept, after.events.size()));
+  before.events.insert(before.events.end(), from, after.events.end());
+  for (const ReplayCheck& c : after.checks)
+    if (c.retrace >= to) before.checks.push_back(c);
+  before.final_retrace = after.final_retrace;
+  before.final_hash = after.final_hash;
+  return before;
+}
+
 void run_once(const PageLaunch& launch) {
-  const bool is_replay = launch.replay_size > 0;
+  const bool has_text = launch.replay_size > 0;
+  const bool take_over = has_text && launch.take_over != 0;
+  const bool is_replay = has_text && !take_over;
   Run r;
   Options& options = r.options;
-  if (is_replay) {
+  Replay before;  // a rewind's: the practice run's record so far
+  uint64_t seek_to = static_cast<uint64_t>(std::max(launch.seek, 0));
+  if (has_text) {
     std::string text(static_cast<size_t>(launch.replay_size), '\0');
     vormix_take_replay(text.data(), launch.replay_size);
+    std::string why;
+    if (take_over && parse_replay(text, before, why)) {
+      const bool stopped = !before.events.empty() && before.events.back().kind == platform::InputEvent::Kind::end;
+      if (launch.take_over == 2 && stopped) before.events.pop_back();
+      seek_to = std::clamp<uint64_t>(seek_to, 1, launch.take_over == 2 ? std::max<uint64_t>(before.final_retrace, 2) - 1
+                                                                       : before.final_retrace);
+      text = as_practice(launch.take_over == 2 ? before : std::move(before));
+    }
     options.play_text = std::move(text);
+    // Played from its start again, a take-over's run is the player's, recorded.
+    options.record_in_memory = take_over;
+    r.replay.taken_over = take_over;
   } else {
     prepare_player_directory();
     options.dir = PLAYER_DIRECTORY;
@@ -94,14 +134,16 @@ void run_once(const PageLaunch& launch) {
   hooks.open = [&](Run& run, int&) -> platform::Host* {
     Program& p = *run.session.program;
     platform::Machine& m = p.machine;
-    if (!run.options.practice)
+    if (take_over) p.best_score_words = PRACTICE_WORDS;
+    else if (!run.options.practice)
       p.best_score_words = "Your best score is kept in this browser and shown on the title screen next time.";
     p.takes_dos_arguments = false;
     host.session = &run.session;
     host.fast = launch.fast != 0;
-    host.take_live_input = !is_replay;
-    host.seek_retrace = static_cast<uint64_t>(std::max(launch.seek, 0));
+    host.take_live_input = !has_text;
+    host.seek_retrace = seek_to;
     host.seek_before = launch.seek_before != 0;
+    host.take_over = host.quiet = take_over;
     if (launch.stop_retrace > 0) {
       host.stop_cycles = platform::retrace_start(static_cast<uint64_t>(launch.stop_retrace));
       platform::machine_queue_end(m, host.stop_cycles);
@@ -111,7 +153,7 @@ void run_once(const PageLaunch& launch) {
     current_host = &host;
     ++run_count;
     // A stick the page knows of already is on the game port when start-up looks for one.
-    if (!is_replay) {
+    if (!has_text) {
       vormix_gamepad_at_start();
       for (const PageInput& in : host.input)
         if (in.kind == platform::InputEvent::Kind::stick) {
@@ -125,7 +167,7 @@ void run_once(const PageLaunch& launch) {
   hooks.ran = [&](Run& run, double) {
     platform::Machine& m = run.session.program->machine;
     flush_sound(m, !host.fast);
-    if (!host.picture_kept) present_picture(m);
+    if (!host.picture_kept && !host.quiet) present_picture(m);
     current = nullptr;
     current_host = nullptr;
     if (!is_replay && !run.options.practice) vormix_storage_save(PLAYER_DIRECTORY);
@@ -136,13 +178,20 @@ void run_once(const PageLaunch& launch) {
   };
 
   const int exit_status = run(r, hooks);
-  if (is_replay && exit_status == STATUS_USAGE) {
+  if (has_text && exit_status == STATUS_USAGE) {
     vormix_run_ended(0, "", REPLAY_REFUSED, error.c_str(), "", "");
     return;
   }
   const Program& p = *r.session.program;
   const platform::Machine& m = p.machine;
-  const std::string recorded = is_replay ? "" : format_replay(r.replay.recorder.replay);
+  // A return that got there is noted in the practice run's record; else the run's own record is
+  // whole as it is, played straight from its start.
+  const Replay& record = r.replay.recorder.replay;
+  std::string recorded;
+  if (launch.take_over == 2 && host.landed > 0 && host.landed < before.final_retrace)
+    recorded = format_replay(rewound(before, record, host.kept, host.landed));
+  else if (!is_replay)
+    recorded = format_replay(record);
   const uint64_t retrace = platform::machine_retraces(m);
   const uint64_t hash = state_hash(p);
   const int32_t how = run_end(exit_status, is_replay, host.picture_kept);
@@ -185,9 +234,12 @@ EMSCRIPTEN_KEEPALIVE void vormix_break() {
   current_host->input.push_back(in);
 }
 
-// Ends the run at the next display-period boundary, the clean way (as a closed window does).
-EMSCRIPTEN_KEEPALIVE void vormix_end() {
-  if (current_host != nullptr) current_host->stop_requested = true;
+// Ends the run at the next display-period boundary, the clean way (as a closed window does);
+// `at_once`: unpaced, unheard and unseen to there.
+EMSCRIPTEN_KEEPALIVE void vormix_end(int32_t at_once) {
+  if (current_host == nullptr) return;
+  current_host->stop_requested = true;
+  if (at_once != 0) current_host->fast = current_host->quiet = true;
 }
 
 // Writes the best score of the live run into the stored VORMIX.EXE, as a clean end now would.

@@ -30,4 +30,4 @@ export VORMIX_SOUND_CHECK="${VORMIX_SOUND_CHECK:-$(dirname "$VORMIX_BINARY")/sou
 cd frontends/web/test
 npm ci --no-audit --no-fund --loglevel=error || missing "npm ci failed: the npm registry is needed once for playwright-core and axe-core"
 # One file at a time: the pacing and sound figures want the machine to themselves.
-node --test --test-concurrency=1 wait_stack.test.mjs page.test.mjs app.test.mjs board.test.mjs sound.test.mjs access.test.mjs viewer.test.mjs media.test.mjs
+node --test --test-concurrency=1 wait_stack.test.mjs page.test.mjs app.test.mjs board.test.mjs sound.test.mjs access.test.mjs viewer.test.mjs practice.test.mjs media.test.mjs
