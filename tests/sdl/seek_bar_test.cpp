@@ -214,6 +214,7 @@ void keep_capture(const testing::WindowPixels& wp, const std::string& name) {
 struct Landing {
   uint64_t retrace = 0;
   std::string state;
+  double ms = 0;  // the seek took
 };
 std::vector<Landing> landings(const std::string& err) {
   std::vector<Landing> out;
@@ -222,7 +223,7 @@ std::vector<Landing> landings(const std::string& err) {
     double ms = 0;
     char state[17] = {};
     if (std::sscanf(err.c_str() + at, "seek from retrace %llu to %llu in %lf ms, state %16s", &from, &to, &ms, state) == 4)
-      out.push_back({to, state});
+      out.push_back({to, state, ms});
   }
   return out;
 }
@@ -408,7 +409,10 @@ TEST_F(SeekBarWindow, AClickOrADragOnTheBarLandsWhereAHeadlessSeekDoesAtAnySize)
     button(true);
     button(false);
     pause_ms(500);
-    EXPECT_EQ(landings(testing::contents(dir / "err.txt")).size(), seeks) << size;
+    const std::vector<Landing> all = landings(testing::contents(dir / "err.txt"));
+    EXPECT_EQ(all.size(), seeks) << size;
+    for (const Landing& l : all) std::printf("%s: a seek to display period %llu in %.1f ms\n", size + 2,
+                                             static_cast<unsigned long long>(l.retrace), l.ms);
     EXPECT_EQ(end_by_close(w), 4) << testing::contents(dir / "err.txt");
   }
 }
