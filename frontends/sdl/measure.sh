@@ -19,23 +19,23 @@ cp "$work/data/vormix-man/VORMIX.EXE" "$work/dos/"
 DISPLAY=$display SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
   "$binary" --dir "$work/dos" --seed 5 --scale 3 --start 0 --frames 2100 --stats "$@" > /dev/null 2> "$work/err" &
 pid=$!
-ticks() { awk '{print $14 + $15}' "$1"; }
+# Time on a processor in nanoseconds (the clock ticks of /proc/PID/stat count 10 ms steps).
+cpu_ns() { awk '{print $1}' "$1"; }
 sleep 2
 declare -A before
-for t in /proc/$pid/task/*; do before[$t]=$(ticks "$t/stat"); done
+for t in /proc/$pid/task/*; do before[$t]=$(cpu_ns "$t/schedstat"); done
 start=$(date +%s.%N)
 sleep 30
 end=$(date +%s.%N)
-hz=$(getconf CLK_TCK)
 total=0
 for t in /proc/$pid/task/*; do
-  used=$(( $(ticks "$t/stat") - ${before[$t]:-0} ))
+  used=$(( $(cpu_ns "$t/schedstat") - ${before[$t]:-0} ))
   total=$((total + used))
-  awk -v n="$(cat "$t/comm")" -v u="$used" -v hz="$hz" -v s="$start" -v e="$end" \
-    'BEGIN { printf "  thread %-14s %5.2f%% of one core\n", n, 100 * u / hz / (e - s) }'
+  awk -v n="$(cat "$t/comm")" -v u="$used" -v s="$start" -v e="$end" \
+    'BEGIN { printf "  thread %-14s %6.3f%% of one core\n", n, 100 * u / 1e9 / (e - s) }'
 done
-awk -v u="$total" -v hz="$hz" -v s="$start" -v e="$end" \
-  'BEGIN { printf "CPU over %.1f s of play: %.2f%% of one core\n", e - s, 100 * u / hz / (e - s) }'
+awk -v u="$total" -v s="$start" -v e="$end" \
+  'BEGIN { printf "CPU over %.1f s of play: %.3f%% of one core\n", e - s, 100 * u / 1e9 / (e - s) }'
 grep VmHWM /proc/$pid/status | awk '{printf "peak memory (VmHWM): %.1f MB\n", $2 / 1024}'
 wait $pid
 grep '^vormix:' "$work/err" || true

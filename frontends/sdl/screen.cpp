@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "icons/hero_icon.h"
@@ -16,6 +17,11 @@ using platform::SCREEN_HEIGHT;
 using platform::SCREEN_WIDTH;
 // Rows compared and sent together.
 constexpr int BAND = 8;
+constexpr int ROW_BYTES = SCREEN_WIDTH / 8;
+static_assert(ROW_BYTES < 64, "a row's byte columns are the bits of one word");
+
+// Byte columns [i0, i1) as bits of a row's changes.
+uint64_t byte_columns(int i0, int i1) { return ((uint64_t{1} << (i1 - i0)) - 1) << i0; }
 
 void set_icon(SDL_Window* window) {
   std::vector<uint32_t> argb = hero_icon_argb(ICON_SCALE_WINDOW);
@@ -29,8 +35,8 @@ void set_icon(SDL_Window* window) {
 // Picture colours in the window's pixel format: most windows take 0xRRGGBB as it is.
 struct Converter {
   const SDL_PixelFormat* format;
-  uint32_t last_in = 0, last_out = 0;
-  explicit Converter(const SDL_PixelFormat* f) : format(f) { last_out = SDL_MapRGB(format, 0, 0, 0); }
+  uint32_t last_in = ~uint32_t{0}, last_out = 0;  // no colour yet: a picture colour has 24 bits
+  explicit Converter(const SDL_PixelFormat* f) : format(f) {}
   uint32_t operator()(uint32_t rgb) {
     if (rgb != last_in) {
       last_in = rgb;
@@ -95,16 +101,26 @@ void wait_for_pixels(Screen& s) {
   if (s.shared != nullptr) shared_pixels_wait(s.shared);
 }
 
+// The window rectangle that shows picture columns [x0, x1) of rows [y0, y1), clipped to the
+// window; empty where none of it is in the window.
+SDL_Rect window_part(const Screen& s, int x0, int x1, int y0, int y1) {
+  const int dx0 = std::max(first_column(s, x0), -s.place.x);
+  const int dx1 = std::min(first_column(s, x1), s.surface->w - s.place.x);
+  const int dy0 = std::max(first_row(s, y0), -s.place.y);
+  const int dy1 = std::min(first_row(s, y1), s.surface->h - s.place.y);
+  if (dx1 <= dx0 || dy1 <= dy0) return SDL_Rect{0, 0, 0, 0};
+  return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
+}
+
 // Draws picture columns [x0, x1) of rows [y0, y1) into the surface; returns the window
 // rectangle it covered (clipped to the window).
 SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
+  const SDL_Rect part = window_part(s, x0, x1, y0, y1);
+  if (part.w == 0) return part;
   wait_for_pixels(s);
   SDL_Surface* surface = s.surface;
-  const int dx0 = std::max(first_column(s, x0), -s.place.x);
-  const int dx1 = std::min(first_column(s, x1), surface->w - s.place.x);
-  const int dy0 = std::max(first_row(s, y0), -s.place.y);
-  const int dy1 = std::min(first_row(s, y1), surface->h - s.place.y);
-  if (dx1 <= dx0 || dy1 <= dy0) return SDL_Rect{0, 0, 0, 0};
+  const int dx0 = part.x - s.place.x, dx1 = dx0 + part.w;
+  const int dy0 = part.y - s.place.y, dy1 = dy0 + part.h;
   const int bytes = surface->format->BytesPerPixel;
   const bool direct = takes_xrgb(surface->format);
   Converter convert(surface->format);
@@ -121,7 +137,7 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
     const uint32_t* src = &s.picture.pixels[static_cast<size_t>(sy * SCREEN_WIDTH)];
     if (!s.sign_rows.empty() && s.sign_rows[static_cast<size_t>(sy)]) {
       const uint32_t* sign = &s.sign_layer[static_cast<size_t>(sy * SCREEN_WIDTH)];
-      for (int x = 0; x < SCREEN_WIDTH; ++x)
+      for (int x = x0; x < x1; ++x)
         s.composed_row[static_cast<size_t>(x)] = (sign[x] & SIGN_PIXEL) != 0 ? sign[x] & 0xFFFFFF : src[x];
       src = s.composed_row.data();
     }
@@ -146,7 +162,25 @@ SDL_Rect draw_part(Screen& s, int x0, int x1, int y0, int y1) {
                                                 static_cast<ptrdiff_t>(s.place.y + dy) * surface->pitch) +
                         s.place.x + dx0,
                     dx1 - dx0);
-  return SDL_Rect{s.place.x + dx0, s.place.y + dy0, dx1 - dx0, dy1 - dy0};
+  return part;
+}
+
+// Draws the rows of band [y0, y1) that changed in byte columns [i0, i1), each only from its own
+// first to its last changed byte column there: a sprite a few rows high, or moving by a pixel,
+// leaves much of the band's rectangle as it was, and writing into the window's pixels is the
+// largest part of the cost of showing a picture. The plain way draws the whole rectangle.
+void draw_changed_rows(Screen& s, const RowChanges& changes, int i0, int i1, int y0, int y1) {
+  if (s.draw_whole_parts) {
+    draw_part(s, 8 * i0, 8 * i1, y0, y1);
+    return;
+  }
+  const uint64_t run = byte_columns(i0, i1);
+  for (int y = y0; y < y1; ++y) {
+    const uint64_t row = changes[static_cast<size_t>(y)] & run;
+    if (row == 0) continue;
+    const int first = std::countr_zero(row), last = 63 - std::countl_zero(row);
+    draw_part(s, 8 * first, 8 * (last + 1), y, y + 1);
+  }
 }
 
 void send(Screen& s, const SDL_Rect* rects, int count) {
@@ -235,6 +269,8 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
   if (s.window == nullptr) return false;
   RowChanges changes;
   shown_page_update(s.picture, ega, changes);
+  for (size_t y = 0; y < changes.size(); ++y) changes[y] |= s.marked[y];
+  s.marked.fill(0);
   if (fit_layout(s)) {
     screen_redraw(s);
     return true;
@@ -247,14 +283,15 @@ bool screen_update(Screen& s, const platform::Ega& ega) {
     for (int y = band; y < band + BAND; ++y) mask |= changes[static_cast<size_t>(y)];
     // Each run of changed byte columns (gaps of one byte joined) is one rectangle; a rectangle
     // straight below one of the same width grows it instead.
-    for (int i = 0; i < SCREEN_WIDTH / 8;) {
+    for (int i = 0; i < ROW_BYTES;) {
       if ((mask >> i & 1) == 0) {
         ++i;
         continue;
       }
       int end = i + 1;
-      while (end < SCREEN_WIDTH / 8 && ((mask >> end & 1) != 0 || (mask >> (end + 1) & 1) != 0)) ++end;
-      const SDL_Rect r = draw_part(s, 8 * i, 8 * end, band, band + BAND);
+      while (end < ROW_BYTES && ((mask >> end & 1) != 0 || (mask >> (end + 1) & 1) != 0)) ++end;
+      const SDL_Rect r = window_part(s, 8 * i, 8 * end, band, band + BAND);
+      draw_changed_rows(s, changes, i, end, band, band + BAND);
       i = end;
       if (r.w == 0) continue;
       SDL_Rect* above = nullptr;
@@ -338,6 +375,14 @@ void screen_set_signs(Screen& s, const Signs& signs) {
   }
   if (locked) SDL_UnlockSurface(s.surface);
   if (!s.dirty.empty()) send(s, s.dirty.data(), static_cast<int>(s.dirty.size()));
+}
+
+void screen_mark(Screen& s, int x, int y, int w, int h) {
+  const int x0 = std::max(x, 0), x1 = std::min(x + w, SCREEN_WIDTH);
+  const int y0 = std::max(y, 0), y1 = std::min(y + h, SCREEN_HEIGHT);
+  if (x1 <= x0 || y1 <= y0) return;
+  const uint64_t columns = byte_columns(x0 / 8, (x1 + 7) / 8);
+  for (int row = y0; row < y1; ++row) s.marked[static_cast<size_t>(row)] |= columns;
 }
 
 bool screen_fullscreen(const Screen& s) {

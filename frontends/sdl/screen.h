@@ -37,6 +37,12 @@ struct Screen {
   int column_ratio = 0;  // window columns a picture column, where that is a whole number; else 0
   std::vector<int> row_source;     // for each row of `place`, the picture row
   std::vector<SDL_Rect> dirty;
+  // Picture byte columns of each row to show again at the next update besides those the machine
+  // changed: where something drawn over the picture came or went (screen_mark).
+  RowChanges marked{};
+  // Each changed rectangle drawn whole rather than only its changed rows: the plain way, which
+  // the tests compare the other with.
+  bool draw_whole_parts = false;
   uint64_t presents = 0;
   Scanlines scanlines;  // --picture scanlines: each window row of the picture darkened by its weight
   // Drawn over the picture: the signs and, for each picture row, whether they touch it.
@@ -64,6 +70,9 @@ void screen_set_paused(Screen& s, bool paused);
 void screen_set_scanlines(Screen& s, bool on);
 // Shows these signs over the picture from now on.
 void screen_set_signs(Screen& s, const Signs& signs);
+// Something drawn over the picture in picture pixels [x, x + w) x [y, y + h) came, went or
+// changed: that part is shown again at the next screen_update.
+void screen_mark(Screen& s, int x, int y, int w, int h);
 bool screen_fullscreen(const Screen& s);
 
 }  // namespace vormix::frontend
