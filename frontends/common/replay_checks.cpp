@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "common/replay_in_memory.h"
+#include "common/replay_playback.h"
+#include "driver/driver.h"
 #include "state_hash.h"
 
 namespace vormix::frontend {
@@ -12,6 +13,27 @@ namespace {
 struct SilentHost final : platform::Host {
   void before_advance(platform::Machine& m, uint64_t) override { m.speaker.changes.clear(); }
 };
+
+// The checks a straight replay passes, played in memory. (As replay_in_memory.h plays one: the
+// page, which links this file, links no other way to.)
+std::vector<ReplayCheck> checks_seen(const Replay& r) {
+  Options options;
+  options.practice = r.practice;
+  options.seed = r.seed;
+  options.dos_args = r.dos_args;
+  options.start = r.start;
+  options.memory_drive = replay_program_file(r);
+  Session s;
+  std::string error;
+  int status = 0;
+  open_session(s, options, error, status);  // a drive in memory and no outputs: nothing to refuse
+  apply_replay(s, r);
+  SilentHost silent;
+  CheckingHost checking(silent, *s.program);
+  s.program->machine.host = &checking;
+  run_program(*s.program, options.dos_args, s.seed);
+  return checking.seen;
+}
 
 }  // namespace
 
@@ -52,11 +74,7 @@ std::string left_behind_check_missed(const Replay& r) {
     before.rewinds.resize(k);
     Replay stood = replay_history(before);
     stood.final_retrace = b.at;
-    Session s;
-    SilentHost silent;
-    CheckingHost checking(silent, *s.program);
-    play_in_memory(stood, s, checking);
-    const std::string missed = first_check_missed(stood.checks, checking.seen);
+    const std::string missed = first_check_missed(stood.checks, checks_seen(stood));
     if (!missed.empty())
       return "in the stretch the return in display period " + std::to_string(b.at) + " left behind, " + missed;
   }
