@@ -157,6 +157,10 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   }
   // Opened muted too: the mute key may switch the sound on.
   const bool sound = audio_open(w.audio, options.mute ? 0 : options.volume, error);
+  // This thread keeps the device's queue a few milliseconds ahead of it: on a busy machine it
+  // must be woken on time, or the device runs dry and clicks. Where the system does not let the
+  // program raise its priority, it runs as before.
+  if (sound) SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
   if (options.speaker_sound) w.audio.cone = speaker_cone(SYNTH_RATE);
   gamepad_open(w.gamepad);
   quiet.restore();

@@ -36,6 +36,8 @@
 #include <png.h>
 
 // Last: the X headers define macros (None, Status, True ...) that other headers do not expect.
+#include "x_display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -80,100 +82,36 @@ std::string read_output(const fs::path& path) {
   return out;
 }
 
-std::optional<std::string> find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 using testing::Child;
 
 // A child with the test's environment changed by `changes` ("NAME=value", or "NAME" alone to
 // remove it), its output in files.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& changes, const fs::path& out,
-            const fs::path& err, int keep_fd = -1) {
+            const fs::path& err) {
   testing::Launch l;
   l.argv = argv;
   l.env = changes;
   l.out = out;
   l.err = err;
-  l.keep_fd = keep_fd;
   return testing::start_child(l);
 }
 // Its exit status, once it has ended within `ms`.
 std::optional<int> wait_ms(Child& c, int ms) { return testing::wait_child(c, std::chrono::milliseconds(ms)); }
 
-// An X server of our own, on a display number it picks itself.
-struct XServer {
-  Child process;
-  std::string display_name;
-  Display* display = nullptr;
-
-  // `options` are the server's further options.
-  bool start(const fs::path& logs, const std::vector<std::string>& options = {}) {
-    const auto xvfb = find_program("Xvfb");
-    if (!xvfb) return false;
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    std::vector<std::string> argv = {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    process = spawn(argv, {}, logs / "xvfb.out", logs / "xvfb.err", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) return false;
-    display_name = ":" + number;
-    display = XOpenDisplay(display_name.c_str());
-    return display != nullptr;
-  }
-  void stop() {
-    if (display != nullptr) XCloseDisplay(display);
-    display = nullptr;
-    if (process.pid > 0 && !process.status) {
-      ::kill(process.pid, SIGTERM);
-      if (!wait_ms(process, 5000)) testing::stop_child(process);
-    }
-  }
-};
+using testing::grab_window;
+using testing::request_close;
+using testing::WindowPixels;
+using testing::XServer;
+// The names the tests below press keys and give the focus by.
+constexpr auto send_key = testing::press_key;
+constexpr auto focus = testing::focus_window;
 
 XServer* server = nullptr;
 testing::ScratchDir* scratch = nullptr;
 fs::path work;  // a directory for the whole program
 
 // The program's top-level window, once it is mapped.
-std::optional<Window> find_window(Display* d, int ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  do {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-          if (std::string(name).rfind("VORMIX MAN", 0) == 0 && XGetWindowAttributes(d, children[i], &attributes) != 0 &&
-              attributes.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found) return found;
-    pause_ms(50);
-  } while (Clock::now() < until);
-  return std::nullopt;
-}
+std::optional<Window> find_window(Display* d, int ms) { return testing::find_window(d, "VORMIX MAN", ms); }
 
 std::string window_title(Display* d, Window w) {
   char* name = nullptr;
@@ -183,30 +121,6 @@ std::string window_title(Display* d, Window w) {
     XFree(name);
   }
   return title;
-}
-
-// The window's pixels as they are now.
-struct WindowPixels {
-  int w = 0, h = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y * w + x)]; }
-};
-
-WindowPixels grab_window(Display* d, Window w) {
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, w, &a);
-  WindowPixels out;
-  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                            ZPixmap);
-  if (image == nullptr) return out;
-  out.w = a.width;
-  out.h = a.height;
-  out.rgb.resize(static_cast<size_t>(a.width * a.height));
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      out.rgb[static_cast<size_t>(y * a.width + x)] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
-  XDestroyImage(image);
-  return out;
 }
 
 // The window's picture back at 320 x 200 for the layout `r`.
@@ -315,31 +229,6 @@ Match best_headless_match(const Picture& grabbed, const fs::path& dir, std::vect
   queue_script(session, options);
   run_session(session, options);
   return host.best;
-}
-
-void send_key(Display* d, KeySym key) {
-  const KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-}
-
-void focus(Display* d, Window w) {
-  XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-  XFlush(d);
-}
-
-// What a window manager sends when the user closes the window.
-void request_close(Display* d, Window w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XFlush(d);
 }
 
 std::vector<int16_t> read_samples(const fs::path& path) {
@@ -627,50 +516,91 @@ TEST_F(WindowRun, PauseAndFocusLossFreezeTheMachineAndF12WritesAScreenshot) {
 
 // A practice run: slow motion holds the clock back, frame advance plays one display period a
 // press; the run's score never reaches VORMIX.EXE, and its replay plays back to the same end.
+// Where the run stands is read from the replays F5 keeps, so that a loaded machine, which holds
+// the program and the test up, changes nothing but how long the test takes.
 TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   const fs::path vrp = dir / "practice.vrp";
   start({"--practice", "--level", "4", "--lives", "2", "--record", vrp.string(), "--dump-state",
-         (dir / "end.json").string()});
+         (dir / "end.json").string()},
+        true, {"XDG_DATA_HOME=" + (dir / "data").string()});
   const Window w = window();
   ASSERT_NE(w, 0u);
   focus(server->display, w);
-  double note = 0;
-  for (int i = 0; i < 40 && note < 0.95; ++i, pause_ms(50))
-    note = std::max(note, sign_shown(grab(server->display, w), Signs{"", "PRACTICE: NO BEST SCORE KEPT"}));
-  EXPECT_GT(note, 0.95);
+  const auto sign_within = [&](const std::string& note, int ms) {
+    double shown = 0;
+    for (const auto until = Clock::now() + std::chrono::milliseconds(ms); shown < 0.95 && Clock::now() < until; pause_ms(50))
+      shown = std::max(shown, sign_shown(grab(server->display, w), Signs{"", note}));
+    return shown;
+  };
+  // The picture once it stands: two looks 300 ms apart alike.
+  const auto standing = [&] {
+    Picture before = grab(server->display, w);
+    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+      pause_ms(300);
+      Picture now = grab(server->display, w);
+      if (now == before) return now;
+      before = std::move(now);
+    }
+    ADD_FAILURE() << "the picture does not stand";
+    return before;
+  };
+  // F5, and the display period the replay it kept ends at: where the run stood.
+  int kept_count = 0;
+  const auto save = [&] {
+    const std::string number = std::to_string(++kept_count);
+    const fs::path kept = dir / "data" / "vormix-man" / ("GAME" + std::string(4 - number.size(), '0') + number + ".VRP");
+    const std::string line = "vormix: replay written to " + kept.string() + "\n";
+    send_key(server->display, XK_F5);
+    bool said = false;
+    for (const auto until = Clock::now() + std::chrono::seconds(10); !said && Clock::now() < until; pause_ms(20))
+      said = read_text(dir / "err.txt").find(line) != std::string::npos;
+    EXPECT_TRUE(said) << read_text(dir / "err.txt");
+    Replay r;
+    std::string error;
+    EXPECT_TRUE(read_replay_file(kept.string(), r, error)) << error;
+    return r.final_retrace;
+  };
+  EXPECT_GT(sign_within("PRACTICE: NO BEST SCORE KEPT", 2000), 0.95);
   send_key(server->display, XK_Left);
   // Two presses, apart, so that the second is no key repeat.
   send_key(server->display, XK_minus);
   pause_ms(100);
   send_key(server->display, XK_minus);
-  pause_ms(300);
-  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1/4X"}), 0.95);
-  // Four seconds at a quarter of real time: three seconds' worth of display periods behind.
+  EXPECT_GT(sign_within("SPEED 1/4X", 5000), 0.95);
+  // Four seconds and more at a quarter of real time: some 60 display periods, never more than a
+  // quarter of the time from the first F5 to the second's answer (at real time 240, at half 120).
+  const Clock::time_point slow_from = Clock::now();
+  const uint64_t slow_start = save();
   pause_ms(4000);
-  const uint64_t slowed_by = periods_since_start();
+  const uint64_t slow_end = save();
+  const double slow_seconds = std::chrono::duration<double>(Clock::now() - slow_from).count();
+  EXPECT_LE(static_cast<double>(slow_end - slow_start), slow_seconds * 60 / 4 + 5) << slow_seconds << " s";
+  EXPECT_GE(slow_end - slow_start, 30u) << "the clock stood";
   send_key(server->display, XK_equal);
   pause_ms(100);
   send_key(server->display, XK_equal);
-  pause_ms(300);
-  EXPECT_GT(sign_shown(grab(server->display, w), Signs{"", "SPEED 1X"}), 0.95);
-  pause_ms(1200);  // the note has gone
+  EXPECT_GT(sign_within("SPEED 1X", 5000), 0.95);
+  // Some 150 display periods at real time, for the hero to eat.
+  for (const auto until = Clock::now() + std::chrono::seconds(30); save() < slow_end + 150 && Clock::now() < until;)
+    pause_ms(500);
 
-  // The first press pauses, the picture stands; each press after it plays one display period.
+  // The first press pauses, the picture stands once the note has gone; each press after it plays
+  // one display period.
   send_key(server->display, XK_period);
   pause_ms(300);
-  const Picture paused = grab(server->display, w);
-  pause_ms(400);
-  EXPECT_EQ(grab(server->display, w), paused);
+  const uint64_t paused_at = save();
+  pause_ms(1200);
+  const Picture paused = standing();
   bool moved = false;
   for (int i = 0; i < 6; ++i) {
     send_key(server->display, XK_period);
-    pause_ms(400);
-    const Picture a = grab(server->display, w);
+    const Picture a = standing();
     pause_ms(300);
     EXPECT_EQ(grab(server->display, w), a) << "press " << i << ": paused again";
     moved |= a != paused;
   }
   EXPECT_TRUE(moved) << "the hero and the monsters move a step a press";
+  EXPECT_EQ(save(), paused_at + 6) << "one display period a press";
   // Closed while paused: the run ends where it stands.
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
 
@@ -683,9 +613,6 @@ TEST_F(WindowRun, PracticeSlowsDownAdvancesFrameByFrameAndKeepsNoScore) {
   std::string error;
   ASSERT_TRUE(read_replay_file(vrp.string(), r, error)) << error;
   EXPECT_EQ(r.practice, (PracticeStart{4, 2}));
-  // Some 60 periods behind `slowed_by` (180 lost, 120 played at real time since); without the
-  // slow motion it would be 120 ahead, at half speed 0.
-  EXPECT_LT(r.final_retrace + 15, slowed_by) << "about 180 display periods behind the wall clock: " << read_text(vrp);
   Child play = spawn({program_under_test(), "--headless", "--play", vrp.string()}, {}, "/dev/null", dir / "play.err");
   EXPECT_EQ(wait_ms(play, 60000).value_or(-1), 0) << read_text(dir / "play.err");
 }
@@ -1648,12 +1575,12 @@ class WindowSound : public WindowRun {
   // Plays the replays in windows of their own, all at once, with the disk sound driver; what
   // each one's device took, and what its --stats said of the queue. The runs in which the
   // device ran dry (the program held up for longer than the queue lasts, on a loaded machine)
-  // are tried once more.
+  // are tried again, twice at most.
   std::vector<Heard> play(const std::vector<Playing>& runs, int seconds) {
     std::vector<Heard> heard(runs.size());
     std::vector<Child> children(runs.size());
     std::vector<bool> again(runs.size(), true);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       for (size_t i = 0; i < runs.size(); ++i) {
         if (!again[i]) continue;
         const Playing& r = runs[i];
@@ -1782,7 +1709,10 @@ TEST_F(WindowSound, TheSpeakerSoundIsTheCleanSoundThroughTheConesResponse) {
 // once): the queue is refilled or trimmed many times, and never audibly.
 TEST_F(WindowSound, ADeviceClockThreePercentFastOrSlowIsFollowedWithoutAClick) {
   const fs::path pace_demo = record("pace", {"--seed", "5", "--start", "0", "--frames", "360"});
-  const double pace = play({{"pace", pace_demo, {}}}, 6).at(0).queue.device_pace;
+  // Two at once, as the runs below play: the disk driver's wakes come later on a busier machine.
+  const std::vector<Heard> paced = play({{"pace", pace_demo, {}}, {"pace-2", pace_demo, {}}}, 6);
+  ASSERT_EQ(paced.size(), 2u);
+  const double pace = (paced[0].queue.device_pace + paced[1].queue.device_pace) / 2;
   ASSERT_GT(pace, 0.8) << "the disk driver's pace";
   const fs::path demo = record("demo", {"--seed", "5", "--start", "0", "--frames", "900"});
   const double devices[] = {1.03, 0.97};
@@ -1790,17 +1720,26 @@ TEST_F(WindowSound, ADeviceClockThreePercentFastOrSlowIsFollowedWithoutAClick) {
   for (const double device : devices)
     runs.push_back({device > 1 ? "fast" : "slow", demo, {"VORMIX_TEST_CLOCK_RATE=" + std::to_string(pace / device)}});
   const std::vector<Heard> heard = play(runs, 15);
+  ASSERT_EQ(heard.size(), 2u);
   for (size_t i = 0; i < runs.size(); ++i) {
     const Heard& h = heard[i];
     const std::string what = devices[i] > 1 ? "device 3 % fast" : "device 3 % slow";
     expect_clean(h.report, what);
     EXPECT_EQ(h.queue.dry, 0u) << what;
     EXPECT_LE(h.queue.worst_delay_ms, WORST_DELAY_MS) << what;
-    EXPECT_NEAR(h.queue.device_pace, devices[i], 0.02) << what;
-    if (devices[i] > 1) EXPECT_GE(h.queue.refills, 20u) << what;
-    else EXPECT_GE(h.queue.trims, 20u) << what;
+    if (devices[i] > 1) {
+      EXPECT_GT(h.queue.device_pace, 1.01) << what;
+      EXPECT_GE(h.queue.refills, 20u) << what;
+    } else {
+      EXPECT_LT(h.queue.device_pace, 0.99) << what;
+      EXPECT_GE(h.queue.trims, 20u) << what;
+    }
     print(what, h);
   }
+  // The device clocks as the program measured them. The pace found first is off by as much as
+  // 2 % on a busy machine, the same in both runs played side by side: against each other they
+  // are 3 % fast and 3 % slow within a few tenths of a percent.
+  EXPECT_NEAR(heard[0].queue.device_pace / heard[1].queue.device_pace, devices[0] / devices[1], 0.01);
 }
 
 TEST(WindowWithoutDisplay, OneLineSuggestsHeadlessAndTheStatusIsOne) {

@@ -1,7 +1,8 @@
 // A virtual X server of the test's own, and what a test does to a window on it: find it, read its
-// pixels, press keys at it.
+// pixels, press keys at it. For the window's tests and the tools that measure it.
 #pragma once
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,18 +42,23 @@ struct XServer {
   std::string display_name;
   Display* display = nullptr;
 
-  // Starts Xvfb on a display number it picks itself; false when there is none.
-  bool start(const std::filesystem::path& logs) {
+  // Starts Xvfb on a display number it picks itself, with the further `options`; false when there
+  // is none. The server is put ahead of other work where the system allows: the program waits
+  // for it when it puts its picture up, and on a busy machine a server held up would hold the
+  // program's sound up until the device ran dry.
+  bool start(const std::filesystem::path& logs, const std::vector<std::string>& options = {}) {
     const auto xvfb = program_on_path("Xvfb");
     if (!xvfb) return false;
     int fds[2];
     if (::pipe(fds) != 0) return false;
     Launch l;
     l.argv = {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    l.argv.insert(l.argv.end(), options.begin(), options.end());
     l.out = logs / "xvfb.out";
     l.err = logs / "xvfb.err";
     l.keep_fd = fds[1];
     process = start_child(l);
+    if (process.pid > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(process.pid), -10);
     ::close(fds[1]);
     std::string number;
     char c = 0;

@@ -24,7 +24,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,10 +35,9 @@
 #include "sdl/picture_layout.h"
 
 // Last: the X headers define macros (None, Status, True ...) that other headers do not expect.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x_display.h"
+
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 extern char** environ;
@@ -65,8 +63,6 @@ constexpr int LOOK_AHEAD = 40;  // display periods searched for the answer to a 
 double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes, const fs::path& out) {
   std::vector<std::string> env;
@@ -96,62 +92,6 @@ int wait_exit(pid_t pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Xvfb on a display number it picks itself.
-struct XServer {
-  pid_t pid = -1;
-  std::string name;
-  Display* display = nullptr;
-};
-
-bool start_server(XServer& x, const fs::path& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return false;
-  x.pid = spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                {}, work / "xvfb.log");
-  ::close(fds[1]);
-  std::string number;
-  char c = 0;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  if (number.empty()) return false;
-  x.name = ":" + number;
-  x.display = XOpenDisplay(x.name.c_str());
-  return x.display != nullptr;
-}
-
-void stop_server(XServer& x) {
-  if (x.display != nullptr) XCloseDisplay(x.display);
-  if (x.pid > 0) {
-    ::kill(x.pid, SIGTERM);
-    wait_exit(x.pid);
-  }
-}
-
-std::optional<Window> find_window(Display* d, int ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a{};
-        if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
-          if (std::string(name).rfind("VORMIX MAN", 0) == 0 && XGetWindowAttributes(d, children[i], &a) != 0 &&
-              a.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    if (found) return found;
-    pause_ms(20);
-  }
-  return std::nullopt;
 }
 
 // The window's pixels through shared memory, and the 320 x 200 picture they show.
@@ -248,7 +188,7 @@ struct Figures {
 
 // One run of the program: its presses, the window's pictures as they changed, its recording.
 bool measure_run(const std::string& program, const std::vector<std::string>& extra, int scale, int presses,
-                 const fs::path& work, XServer& x, std::mt19937& random, const frontend::Options& base, Figures& f) {
+                 const fs::path& work, testing::XServer& x, std::mt19937& random, const frontend::Options& base, Figures& f) {
   const fs::path data = work / "data";
   fs::remove_all(data);
   fs::create_directories(data / "vormix-man");
@@ -261,11 +201,11 @@ bool measure_run(const std::string& program, const std::vector<std::string>& ext
                                    std::to_string(end)};
   argv.insert(argv.end(), extra.begin(), extra.end());
   const pid_t pid = spawn(argv,
-                          {"DISPLAY=" + x.name, "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + data.string(),
+                          {"DISPLAY=" + x.display_name, "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + data.string(),
                            "XDG_CONFIG_HOME=" + (work / "config").string()},
                           work / "program.log");
   if (pid < 0) return false;
-  const std::optional<Window> w = find_window(x.display, 10000);
+  const std::optional<Window> w = testing::find_window(x.display, "VORMIX MAN", 10000);
   Grabber g;
   if (!w || !open_grabber(g, x.display, *w, false)) {
     std::fprintf(stderr, "window_latency: no window (see %s)\n", (work / "program.log").c_str());
@@ -458,8 +398,8 @@ int run(int argc, char** argv) {
   base.start = 1;
   base.memory_drive = platform::MemoryFile{"VORMIX.EXE", {std::istreambuf_iterator<char>(in), {}}};
 
-  XServer x;
-  if (!start_server(x, work)) {
+  testing::XServer x;
+  if (!x.start(work)) {
     std::fprintf(stderr, "window_latency: Xvfb does not start\n");
     return 1;
   }
@@ -469,7 +409,7 @@ int run(int argc, char** argv) {
   bool ok = true;
   for (int done = 0; done < presses && ok; done += per_run)
     ok = measure_run(program, extra, scale, std::min(per_run, presses - done), work, x, random, base, f);
-  stop_server(x);
+  x.stop();
   if (ok) fs::remove_all(work);
   report(f);
   return ok && f.lost == 0 ? 0 : 1;
