@@ -231,6 +231,39 @@ TEST(PracticeRun, AReplayWithRewindsPlaysBackToItsEnd) {
   EXPECT_EQ(o.status, 3) << o.err;
 }
 
+// The checks recorded in a stretch a return left behind are checked too, by playing that stretch
+// again: one that does not hold makes the playback differ, though the straight run the returns
+// left never passes it.
+TEST(PracticeRun, AWrongCheckInAStretchLeftBehindMakesThePlaybackDiffer) {
+  const DosDirectory dos(10);
+  const fs::path rewound = dos.scratch / "rewound.vrp";
+  practice_with_returns(dos, rewound, {{700, 520}, {1200, 1090}});
+  const std::string text = file_text(rewound);
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(parse_replay(text, r, error)) << error;
+  ASSERT_EQ(r.rewinds.size(), 2u) << text;
+  // The check at 600 was taken before the return from 700 to about 520, and again after it.
+  const size_t first_return = text.find("\nrewind 700 ");
+  const size_t left_behind = text.find("\ncheck 600 ");
+  ASSERT_LT(left_behind, first_return) << text;
+  ASSERT_NE(text.find("\ncheck 600 ", first_return), std::string::npos) << text;
+  const std::vector<ReplayCheck> straight = replay_history(r).checks;
+  ASSERT_EQ(std::count_if(straight.begin(), straight.end(), [](const ReplayCheck& c) { return c.retrace == 600; }), 1);
+
+  std::string wrong = text;
+  const size_t digit = left_behind + std::string("\ncheck 600 ").size();
+  wrong[digit] = wrong[digit] == '0' ? '1' : '0';
+  std::ofstream(dos.scratch / "wrong.vrp") << wrong;
+  const Outcome o = vormix_run("--play " + (dos.scratch / "wrong.vrp").string());
+  EXPECT_EQ(o.status, 3) << o.err;
+  EXPECT_NE(o.err.find("in the stretch the return in display period 700 left behind, the first check that differs is "
+                       "at retrace 600"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(vormix_run("--play " + rewound.string()).status, 0);
+}
+
 // Held down long in a long run, the rewind goes back ten seconds and no further; the moments it
 // keeps stay within their ring however long the run.
 TEST(PracticeRun, TheRewindReachesTenSecondsBackInBoundedMemory) {

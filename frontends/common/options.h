@@ -49,6 +49,9 @@ struct Options {
   int volume = 100;
   bool mute = false;
   bool pause_on_focus_loss = true;
+  // The replay viewer's seek bar stays on the picture; false: it shows while the viewer is used
+  // (the mouse over the window, a viewer key, a pause) and goes 2 s after.
+  bool seek_bar_stays = false;
   int run_ahead = 0;  // display periods the window's picture runs ahead of the game, input held
   // The settings file.
   std::string config;         // --config FILE: read (and write back to) this file instead

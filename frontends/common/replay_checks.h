@@ -31,4 +31,9 @@ void checks_from(CheckingHost& h, uint64_t retrace);
 // first it missed says: the period, the recorded hash and the run's (or that it never got there).
 std::string first_check_missed(const std::vector<ReplayCheck>& recorded, const std::vector<ReplayCheck>& seen);
 
+// The checks a practice run recorded in the stretches its rewinds left behind, which the straight
+// run it ended with never passes: each stretch played again, in memory, as the run stood when the
+// player went back. Empty when every one of them holds, else what the first it missed says.
+std::string left_behind_check_missed(const Replay& r);
+
 }  // namespace vormix::frontend

@@ -18,7 +18,10 @@ bool begin_playback(Playback& pb, Options& options, std::string& error) {
                                       : read_replay_file(pb.path, pb.replay, error);
   if (!read) return false;
   // A practice run's returns are played as the straight run they left.
-  if (!pb.replay.rewinds.empty()) pb.replay = replay_history(pb.replay);
+  if (!pb.replay.rewinds.empty()) {
+    pb.with_rewinds = pb.replay;
+    pb.replay = replay_history(pb.replay);
+  }
   options.seed = pb.replay.seed;
   options.dos_args = pb.replay.dos_args;
   options.start = pb.replay.start;

@@ -2,6 +2,7 @@
 // the recorded VORMIX.EXE (the player's own high score is never touched, and nothing is left on
 // disk whatever ends the program), takes the recorded input and ends where the recording ended.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "common/options.h"
@@ -12,7 +13,8 @@ namespace vormix::frontend {
 
 struct Playback {
   std::string path;
-  Replay replay;
+  Replay replay;  // a practice run's as the straight run its returns left
+  std::optional<Replay> with_rewinds;  // a practice run's with its returns, as recorded
 };
 
 // What the recorded run found on drive C:: VORMIX.EXE with the recorded word, or no file.

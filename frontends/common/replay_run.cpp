@@ -37,6 +37,11 @@ int replay_finish(ReplayRun& run, const Session& s, const Options& options, std:
     error = playback_mismatch(run.playback, s);
     const std::string missed = first_check_missed(run.playback.replay.checks, run.checking_host->seen);
     if (!missed.empty()) error = (error.empty() ? "replay " + run.playback.path + " does not match" : error) + "; " + missed;
+    // What the returns left behind was recorded as checked too: it is played again to be so.
+    if (error.empty() && !s.stopped && run.playback.with_rewinds) {
+      const std::string behind = left_behind_check_missed(*run.playback.with_rewinds);
+      if (!behind.empty()) error = "replay " + run.playback.path + " does not match: " + behind;
+    }
     if (!error.empty() && s.stopped) {
       error = playback_stopped(run.playback, s);
       return STATUS_REPLAY_STOPPED;

@@ -15,6 +15,9 @@ namespace vormix::frontend {
 // What the closing notice says of a practice run.
 inline constexpr const char* PRACTICE_WORDS =
     "A practice run: nothing it scores is kept, and the best score stays as it was.";
+// And of a replay's playback the player took over.
+inline constexpr const char* TAKEN_OVER_WORDS =
+    "A practice run taken over from a replay: nothing it scores is kept, and the best score stays as it was.";
 
 struct Session {
   std::unique_ptr<Program> program = std::make_unique<Program>();

@@ -157,6 +157,9 @@ struct Loader {
       if (given(options, "--sound")) return;
       if (s.value == "clean" || s.value == "speaker") options.speaker_sound = s.value == "speaker";
       else bad(s, "clean or speaker", options.speaker_sound ? "speaker" : "clean");
+    } else if (s.key == "seek_bar") {
+      if (s.value == "fade" || s.value == "always") options.seek_bar_stays = s.value == "always";
+      else bad(s, "fade or always", options.seek_bar_stays ? "always" : "fade");
     } else if (s.key == "pause_on_focus_loss") {
       flag(s, "--no-pause-on-focus-loss", options.pause_on_focus_loss);
     } else if (s.key == "run_ahead") {
@@ -283,6 +286,7 @@ std::string settings_text(const Options& o) {
   t += std::string("mute = ") + yes_no(o.mute) + "\n";
   t += std::string("sound = ") + (o.speaker_sound ? "speaker" : "clean") + "\n";
   t += std::string("input_display = ") + yes_no(o.input_display) + "\n";
+  t += std::string("seek_bar = ") + (o.seek_bar_stays ? "always" : "fade") + "\n";
   t += std::string("pause_on_focus_loss = ") + yes_no(o.pause_on_focus_loss) + "\n";
   t += "run_ahead = " + std::to_string(o.run_ahead) + "\n";
   t += "\n[game]\n";

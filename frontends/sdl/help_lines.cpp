@@ -36,7 +36,7 @@ const std::vector<HelpItem>& replay_items() {
   static const std::vector<HelpItem> list = {
       {"TAKE OVER", {A::take_over}},     {"SPEED - +", {A::slower, A::faster}},
       {"FRAME - +", {A::frame_back, A::frame_advance}}, {"SEEK - +", {A::seek_back, A::seek_forward}},
-      {"MARK - +", {A::previous_mark, A::next_mark}},   {"REWIND", {A::rewind}},
+      {"MARK - +", {A::previous_mark, A::next_mark}},   {"SEEK BAR", {A::seek_bar}},
   };
   return list;
 }

@@ -47,6 +47,7 @@ constexpr std::array<ActionName, static_cast<size_t>(LAST_KEY_ACTION) + 1> ACTIO
     {KeyAction::previous_mark, "previous_mark", "Home"},
     {KeyAction::next_mark, "next_mark", "End"},
     {KeyAction::rewind, "rewind", "Backspace"},
+    {KeyAction::seek_bar, "seek_bar", "B"},
 }};
 static_assert(ACTIONS.back().action == LAST_KEY_ACTION, "every input has its name and keys");
 

@@ -20,8 +20,9 @@ enum class KeyAction {
   help, input_display, picture, sound, save_replay,               // the host's, shown or kept
   // Replays and practice only; in any other run these keys reach the game as themselves.
   take_over, slower, faster, frame_back, frame_advance, seek_back, seek_forward, previous_mark, next_mark, rewind,
+  seek_bar,
 };
-constexpr KeyAction LAST_KEY_ACTION = KeyAction::rewind;
+constexpr KeyAction LAST_KEY_ACTION = KeyAction::seek_bar;
 
 // A key with the modifiers it needs. Letters are matched by what they type (the layout in use),
 // other keys by their place (`scancode`), as the PC keys are.

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "codes.h"
 #include "common/named_file.h"
 #include "common/replay_so_far.h"
 #include "sdl/play_speed.h"
+#include "sdl/seek_bar.h"
 #include "sdl/window_host.h"
+#include "state_hash.h"
 
 namespace vormix::frontend {
 namespace {
@@ -48,10 +51,26 @@ void save_replay(WindowHost& h, platform::Machine& m) {
   pacer_rebase(h.pacer, m.cycles, host_now_ns());
 }
 
+// From the moment taken over the run is practice: it still plays on the replay's drive in memory,
+// which keeps no best score, and its recording is marked as a practice run. A replay of a game
+// that was none gets the level and the men a one-player game starts with anyway, which leaves
+// every game of the run as it was: its playback ends in the state the run ended in.
+void mark_practice(Run& run) {
+  Program& p = *run.session.program;
+  if (p.practice_level == 0) {
+    p.practice_level = PRACTICE_LEVEL_MIN;
+    p.practice_lives = START_LIVES;
+  }
+  Replay& recorded = run.replay.recorder.replay;
+  if (!recorded.practice) recorded.practice = PracticeStart{p.practice_level, p.practice_lives};
+  p.best_score_words = TAKEN_OVER_WORDS;
+}
+
 // The replay's input still to come goes; the player's input is taken from here on.
 void take_over(WindowHost& h, platform::Machine& m) {
   if (h.end_queued || h.run == nullptr) return;
   m.pending.clear();
+  mark_practice(*h.run);
   h.run->replay.taken_over = true;
   h.run->parking.every_period = false;
   h.run->parking.at_retrace = 0;
@@ -62,7 +81,7 @@ void take_over(WindowHost& h, platform::Machine& m) {
   h.sent_x = m.game_port.stick_x;
   h.sent_y = m.game_port.stick_y;
   set_speed(h, NORMAL_SPEED);
-  std::fprintf(stderr, "vormix: replay %s taken over at retrace %llu: the game goes on as yours\n",
+  std::fprintf(stderr, "vormix: replay %s taken over at retrace %llu: the game goes on as yours, as practice\n",
                shown(h.options.play).c_str(), static_cast<unsigned long long>(platform::machine_retraces(m)));
   h.status.clear();
   show_note(h, "YOUR GAME FROM HERE");
@@ -107,9 +126,10 @@ void go_to(WindowHost& h, Run& run, uint64_t retrace) {
   platform::Machine& m = run.session.program->machine;
   if (h.options.stats) {
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    std::fprintf(stderr, "vormix: seek from retrace %llu to %llu in %.2f ms; %zu moments kept, %.1f MB\n",
+    std::fprintf(stderr, "vormix: seek from retrace %llu to %llu in %.2f ms, state %s; %zu moments kept, %.1f MB\n",
                  static_cast<unsigned long long>(from), static_cast<unsigned long long>(run.parking.retrace), took.count(),
-                 v.line.timeline.moments.size(), static_cast<double>(timeline_bytes(v.line.timeline)) / 1e6);
+                 hash_text(state_hash(*run.session.program)).c_str(), v.line.timeline.moments.size(),
+                 static_cast<double>(timeline_bytes(v.line.timeline)) / 1e6);
   }
   // What the seek ran through was neither heard nor shown: the window takes up from here.
   m.speaker.changes.clear();
@@ -132,6 +152,8 @@ void step_back(WindowHost& h, Run& run, uint64_t shown) {
 void start(WindowHost& h, Run& run) {
   ReplayViewer& v = h.viewer;
   v.started = true;
+  // Shown for a while at the start, so that the player sees it is there.
+  v.bar_until_ns = host_now_ns() + SEEK_BAR_NS;
   run.parking.every_period = true;
   const Replay& replay = run.replay.playback.replay;
   v.last = std::max<uint64_t>(replay.final_retrace, 2) - 1;
@@ -141,7 +163,64 @@ void start(WindowHost& h, Run& run) {
   v.marks = replay_marks(replay, std::min(v.last, input_end + MARKS_BEYOND_INPUT));
 }
 
+bool bar_shown(const WindowHost& h, int64_t now) {
+  const ReplayViewer& v = h.viewer;
+  return fed_by_replay(h) && v.started && (v.bar_stays || v.dragging || paused(h) || now < v.bar_until_ns);
+}
+
+// The viewer was used: the bar shows for a while from now.
+void touch_bar(WindowHost& h) {
+  const int64_t now = host_now_ns();
+  h.viewer.bar_until_ns = now + SEEK_BAR_NS;
+  if (!h.viewer.bar_drawn && bar_shown(h, now)) show_signs(h);
+}
+
+// A press or a drag at window column x: the period there.
+void seek_at_column(WindowHost& h, int x) {
+  ReplayViewer& v = h.viewer;
+  const uint64_t to = seek_bar_period(h.screen.place, x, v.last);
+  if (to == v.seek_to.value_or(v.shown)) return;
+  v.seek_to = to;
+  ask_park(h);
+  show_signs(h);
+}
+
+void toggle_bar(WindowHost& h) {
+  h.viewer.bar_stays = !h.viewer.bar_stays;
+  show_note(h, h.viewer.bar_stays ? "SEEK BAR STAYS" : "SEEK BAR FADES");
+}
+
 }  // namespace
+
+void viewer_signs(WindowHost& h, Signs& signs) {
+  ReplayViewer& v = h.viewer;
+  v.bar_drawn = bar_shown(h, host_now_ns());
+  if (v.bar_drawn) signs.seek_bar = SeekBar{v.seek_to.value_or(v.shown), v.last, v.marks};
+  else if (fed_by_replay(h)) signs.status.clear();
+}
+
+void viewer_mouse(WindowHost& h, const SDL_Event& e) {
+  ReplayViewer& v = h.viewer;
+  if (!fed_by_replay(h) || !v.started || h.end_queued) {
+    v.dragging = false;
+    return;
+  }
+  const bool was_shown = bar_shown(h, host_now_ns());
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+    v.dragging = false;
+  } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && was_shown &&
+             seek_bar_grips(h.screen.place, e.button.x, e.button.y)) {
+    v.dragging = true;
+    seek_at_column(h, e.button.x);
+  } else if (e.type == SDL_MOUSEMOTION && v.dragging) {
+    seek_at_column(h, e.motion.x);
+  }
+  touch_bar(h);
+}
+
+void viewer_tick(WindowHost& h, int64_t now) {
+  if (h.viewer.started && h.viewer.bar_drawn != bar_shown(h, now)) show_signs(h);
+}
 
 std::string viewer_status(const ReplayViewer& v, int percent) {
   const uint64_t hundredths = v.shown * 100 / platform::RETRACES_PER_SECOND;
@@ -170,7 +249,11 @@ bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool r
     return true;
   }
   if (!fed_by_replay(h) || action < KeyAction::take_over || h.end_queued) return false;
+  if (action != KeyAction::take_over) touch_bar(h);
   switch (action) {
+    case KeyAction::seek_bar:
+      if (!repeat) toggle_bar(h);
+      return true;
     case KeyAction::take_over:
       if (!repeat) take_over(h, m);
       return true;

@@ -1,12 +1,15 @@
 // What the window adds to a replay it plays (--play): the speed, a quarter to eight times real
-// time, silent away from real time; a display period forward and back while paused; 10 s back and forward; the previous and
-// next level start or life lost; the period and the game's time under the picture; and "take
-// over", which stops feeding the replay's input and lets the player play on from the moment
-// shown. And, in any run, the key that keeps the game played so far as a replay.
+// time, silent away from real time; a display period forward and back while paused; 10 s back and
+// forward; the previous and next level start or life lost; the seek bar (seek_bar.h) with the
+// period and the game's time, shown while the viewer is used; and "take over", which stops
+// feeding the replay's input and lets the player play on from the moment shown, as a practice
+// run. And, in any run, the key that keeps the game played so far as a replay.
 //
 // Whatever moves the playback in time is done in the run's parked hook, at the start of a display
 // period: keys only ask for it, and a paused window lets the game on to its next park for it.
 #pragma once
+#include <SDL2/SDL_events.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,12 +20,15 @@
 #include "common/viewer_seek.h"
 #include "platform/machine.h"
 #include "sdl/key_bindings.h"
+#include "sdl/signs.h"
 
 namespace vormix::frontend {
 
 struct WindowHost;
 
 inline constexpr uint64_t SEEK_PERIODS = 600;  // 10 s
+// The seek bar stays this long after the viewer was last used.
+inline constexpr int64_t SEEK_BAR_NS = 2'000'000'000;
 
 struct ReplayViewer {
   bool started = false;  // parks every period; the marks are known
@@ -35,6 +41,12 @@ struct ReplayViewer {
   uint64_t pause_at = 0;   // a frame advance: paused again from this period on
   bool wants_park = false;  // a paused window lets the game on to its next park
   int64_t status_ns = 0;    // when the line under the picture was last written
+  // The seek bar and its line show until `bar_until_ns`, while paused, while held by the mouse,
+  // and always when the player keeps it on.
+  bool bar_stays = false;
+  int64_t bar_until_ns = 0;
+  bool dragging = false;
+  bool bar_drawn = false;  // as the signs last showed it
 };
 
 // The line under the picture: the period, of how many, the game's time and the speed (a
@@ -50,6 +62,13 @@ bool viewer_action(WindowHost& h, platform::Machine& m, KeyAction action, bool r
 
 // The line under the picture as the playback stands now (it is written only so often as it runs).
 void viewer_show_status(WindowHost& h);
+
+// The viewer's part of the signs: the seek bar and its line while the bar shows, else neither.
+void viewer_signs(WindowHost& h, Signs& signs);
+// The mouse in a playback: moving shows the bar; a press on it, and a drag from there, seek.
+void viewer_mouse(WindowHost& h, const SDL_Event& e);
+// The bar goes once its time is up.
+void viewer_tick(WindowHost& h, int64_t now);
 
 // The run's parked hook in a playback.
 void viewer_parked(WindowHost& h, Run& run);

@@ -82,6 +82,7 @@ void help_box(std::vector<uint32_t>& layer, const std::vector<std::string>& line
 void draw_signs(const Signs& signs, std::vector<uint32_t>& layer) {
   layer.assign(static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT), 0);
   if (signs.input) draw_input_overlay(*signs.input, layer);
+  if (signs.seek_bar) draw_seek_bar(*signs.seek_bar, layer);
   if (!signs.help.empty()) help_box(layer, signs.help);
   if (!signs.note.empty()) box(layer, 24, {{fitted(signs.note), TEXT}});
   if (!signs.pause_hint.empty()) box(layer, 82, {{"PAUSED", TITLE}, {fitted(signs.pause_hint), TEXT}});

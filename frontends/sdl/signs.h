@@ -1,6 +1,7 @@
 // What the window draws over the picture, never into the game's display memory (so screenshots
-// and replays never show it): the pause sign, a short note such as the volume, the input display
-// and the keys' help, in the picture's own pixels and the game's font, enlarged with it.
+// and replays never show it): the pause sign, a short note such as the volume, the input display,
+// a replay's seek bar and the keys' help, in the picture's own pixels and the game's font,
+// enlarged with it.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/input_overlay.h"
+#include "sdl/seek_bar.h"
 
 namespace vormix::frontend {
 
@@ -17,6 +19,7 @@ struct Signs {
   std::optional<InputShown> input = std::nullopt;  // the input display, in the lower left corner
   std::vector<std::string> help = {};  // not empty: the keys, over the middle of the picture
   std::string status = {};  // not empty: one line in the lower right corner (a replay's period and time)
+  std::optional<SeekBar> seek_bar = std::nullopt;  // a replay's seek bar, across the bottom, under the line
   bool operator==(const Signs&) const = default;
 };
 

@@ -87,6 +87,7 @@ void show_signs(WindowHost& h) {
   }
   if (!h.note.empty()) signs.note = h.note;
   signs.status = h.status;
+  viewer_signs(h, signs);
   if (h.input_display) signs.input = h.input_shown;
   if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -225,8 +226,10 @@ void run_action(WindowHost& h, platform::Machine& m, KeyAction action, bool repe
 bool bound_key(WindowHost& h, platform::Machine& m, const SDL_KeyboardEvent& e) {
   const auto action = bound_action(h.keys, e.keysym);
   if (!action) return false;
-  // The viewer's and practice's keys belong to the game in any other run.
-  if (*action >= KeyAction::take_over && !fed_by_replay(h) && !practising(h)) return false;
+  // The viewer's and practice's keys belong to the game in any other run, the seek bar's in any
+  // but a playback.
+  if (*action >= KeyAction::take_over && !fed_by_replay(h) && (!practising(h) || *action == KeyAction::seek_bar))
+    return false;
   run_action(h, m, *action, e.repeat != 0);
   return true;
 }
@@ -247,6 +250,9 @@ void handle(WindowHost& h, platform::Machine& m, const SDL_Event& e) {
     case SDL_KEYUP:
       if (bound_action(h.keys, e.key.keysym) == KeyAction::rewind) h.rewind_held = false;
       return;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: viewer_mouse(h, e); return;
     case SDL_KEYDOWN: {
       // The help goes at any key, which does nothing else; its own key is the one that toggles it.
       if (h.help && bound_action(h.keys, e.key.keysym) != KeyAction::help) {
@@ -283,8 +289,9 @@ void pump(WindowHost& h, platform::Machine& m) {
   }
 }
 
-// The note goes once its time is up.
+// The note goes once its time is up, and the seek bar.
 void expire_note(WindowHost& h, int64_t now) {
+  viewer_tick(h, now);
   if (h.note.empty() || now < h.note_until_ns) return;
   h.note.clear();
   show_signs(h);

@@ -89,6 +89,8 @@ bool write_back(const Options& options, const WindowHost& host, const Screen& sc
   if (host.speaker_sound != options.speaker_sound) changes.emplace_back("sound", host.speaker_sound ? "speaker" : "clean");
   if (host.input_display != options.input_display)
     changes.emplace_back("input_display", host.input_display ? "true" : "false");
+  if (host.viewer.bar_stays != options.seek_bar_stays)
+    changes.emplace_back("seek_bar", host.viewer.bar_stays ? "always" : "fade");
   if (changes.empty() || options.settings_path.empty()) return true;
   std::string message;
   switch (write_window_settings(options.settings_path, changes, message)) {
@@ -172,6 +174,7 @@ platform::Host* open_window(WindowParts& w, Run& run, int& status) {
   }
   w.host.emplace(run.session, options, w.keys, w.screen, w.audio, w.gamepad);
   w.host->run = &run;
+  w.host->viewer.bar_stays = options.seek_bar_stays;
   w.ahead.periods = options.run_ahead;
   w.ahead.parking = &run.parking;
   if (options.run_ahead > 0) w.host->ahead = &w.ahead;

@@ -151,7 +151,7 @@ TEST(PadBindings, TheSettingsFileBindsButtonsByTheirNames) {
   EXPECT_NE(text.find("quit = b\n"), std::string::npos) << text;
   EXPECT_EQ(pad_bindings_text(default_pad_bindings()),
             "[pad]\nup = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\none = start\ntwo =\nquit = back\n"
-            "break =\npause =\nfullscreen =\nscreenshot =\nmute =\nvolume_down =\nvolume_up =\nhelp =\ninput_display =\npicture =\nsound =\nsave_replay =\ntake_over =\nslower =\nfaster =\nframe_back =\nframe_advance =\nseek_back =\nseek_forward =\nprevious_mark =\nnext_mark =\nrewind =\n");
+            "break =\npause =\nfullscreen =\nscreenshot =\nmute =\nvolume_down =\nvolume_up =\nhelp =\ninput_display =\npicture =\nsound =\nsave_replay =\ntake_over =\nslower =\nfaster =\nframe_back =\nframe_advance =\nseek_back =\nseek_forward =\nprevious_mark =\nnext_mark =\nrewind =\nseek_bar =\n");
 }
 
 // A controller SDL itself emulates, as one plugged in before the program starts.

@@ -48,7 +48,10 @@ TEST(HelpLines, TheViewersKeysInAReplayAndPracticesInPractice) {
   const auto replay = help_lines(keys, true, false);
   const auto practice = help_lines(keys, false, true);
   EXPECT_FALSE(has(game, "REWIND         BACKSPACE"));
+  EXPECT_FALSE(has(game, "SEEK BAR       B"));
   EXPECT_TRUE(has(replay, "SEEK - +       PAGEUP PAGEDOWN"));
+  EXPECT_TRUE(has(replay, "SEEK BAR       B"));
+  EXPECT_FALSE(has(replay, "REWIND         BACKSPACE")) << "practice's key does nothing in a replay";
   EXPECT_TRUE(has(replay, "TAKE OVER      F6"));
   EXPECT_TRUE(has(practice, "REWIND (HOLD)  BACKSPACE"));
   EXPECT_FALSE(has(practice, "TAKE OVER      F6"));

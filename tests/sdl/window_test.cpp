@@ -1312,6 +1312,56 @@ TEST_F(WindowReplay, TakingOverAReplayLetsThePlayerPlayOnAndTheSavedGameHoldsBot
   play_headless(saved(1));
 }
 
+// A replay taken over becomes a practice run: its recording (--record's file, and F5's) is marked
+// as practice with the level and men a game starts with, since the replay was none, and plays back
+// to the state the window's run ended in, a game begun after the take-over included. It scored
+// above the player's best, yet VORMIX.EXE's best stays, and the closing notice says so.
+TEST_F(WindowReplay, ARunTakenOverIsAPracticeRunThatPlaysBackAndKeepsNoBestScore) {
+  fs::create_directories(data());
+  std::ofstream(data() / "VORMIX.EXE", std::ios::binary) << fresh_program_file(0);
+  const std::string best_before = read_text(data() / "VORMIX.EXE");
+  const fs::path recorded = dir / "taken.vrp";
+  start_exactly({"--scale", "2", "--play", golden_replay("attract_demo").string(), "--record", recorded.string(),
+                 "--dump-state", (dir / "end.json").string()},
+                {"XDG_DATA_HOME=" + (dir / "data").string()});
+  const Window w = window();
+  ASSERT_NE(w, 0u);
+  focus(server->display, w);
+  pause_ms(2500);  // on the title, which takes keys from display period 100 or so
+  send_key(server->display, XK_F6);
+  EXPECT_TRUE(note_shown(w, "YOUR GAME FROM HERE"));
+  EXPECT_NE(read_text(dir / "err.txt").find("as practice"), std::string::npos) << read_text(dir / "err.txt");
+  send_key(server->display, XK_1);
+  pause_ms(1000);
+  // The hero eats his way to the left once the level tune has played.
+  send_key(server->display, XK_Left);
+  pause_ms(5000);
+  const Replay kept = save(w, 1);
+  ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
+
+  const std::string text = read_text(recorded);
+  EXPECT_EQ(text.rfind("VORMIX-REPLAY 3\n", 0), 0u) << text.substr(0, 200);
+  const Replay r = read_replay(recorded);
+  EXPECT_EQ(r.practice, (PracticeStart{1, 3}));
+  EXPECT_EQ(kept.practice, (PracticeStart{1, 3}));
+  EXPECT_TRUE(r.rewinds.empty());
+  size_t keys = 0;
+  for (const ReplayEvent& e : r.events) keys += e.kind == platform::InputEvent::Kind::key;
+  EXPECT_EQ(keys, 2u) << "the player's 1 and Left";
+  // Its final state is the window's: played back with the practice mark, the run ends there.
+  EXPECT_EQ(play_headless(recorded), 0);
+  EXPECT_NE(read_text(dir / "headless.out").find("A replay of a practice run"), std::string::npos)
+      << read_text(dir / "headless.out");
+  EXPECT_EQ(play_headless(saved(1)), 0);
+
+  // Above the player's best of 0, which stays.
+  const auto end = nlohmann::json::parse(read_text(dir / "end.json"));
+  EXPECT_GT(end["score"].get<int>(), 0) << "the hero ate nothing: " << text;
+  EXPECT_EQ(read_text(data() / "VORMIX.EXE"), best_before);
+  EXPECT_NE(read_output(dir / "out.txt").find("A practice run taken over from a replay"), std::string::npos)
+      << read_output(dir / "out.txt");
+}
+
 // A game played in the window is kept in memory, whether or not --record writes it too: F5 saves
 // it at any moment, and the --record file is still written at the end.
 TEST_F(WindowReplay, F5KeepsAGamePlayedInTheWindowAndRecordStillWritesItsFile) {
