@@ -72,7 +72,6 @@ void take_over(WindowHost& h, platform::Machine& m) {
   m.pending.clear();
   mark_practice(*h.run);
   h.run->replay.taken_over = true;
-  h.run->parking.every_period = false;
   h.run->parking.at_retrace = 0;
   h.viewer.seek_to.reset();
   h.viewer.steps_back = 0;

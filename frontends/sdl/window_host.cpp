@@ -52,8 +52,10 @@ void sleep_until_ns(int64_t ns) {
   std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)));
 }
 
-// A practice run being played now, not its replay.
-bool practising(const WindowHost& h) { return h.options.practice && !playing(h.options); }
+// A practice run being played now, not its replay: one started so, or a replay taken over.
+bool practising(const WindowHost& h) {
+  return (h.options.practice && !playing(h.options)) || (h.run != nullptr && h.run->replay.taken_over);
+}
 
 // The virtual time host input counts as happening at: the wall clock's, and never before the
 // machine. Input found on waking came while the host slept, by the instant it slept to: it counts
@@ -89,7 +91,7 @@ void show_signs(WindowHost& h) {
   signs.status = h.status;
   viewer_signs(h, signs);
   if (h.input_display) signs.input = h.input_shown;
-  if (h.help) signs.help = help_lines(h.keys, playing(h.options), h.options.practice.has_value());
+  if (h.help) signs.help = help_lines(h.keys, fed_by_replay(h), practising(h));
   for (char& c : signs.pause_hint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   screen_set_signs(h.screen, signs);
 }

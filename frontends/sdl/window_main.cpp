@@ -206,15 +206,16 @@ int run_window(const Options& options) {
     if (!write_back(run.options, *w.host, w.screen)) run.session.output_failed = true;
   };
   hooks.close = [&w](Run&) { close_window(w); };
-  // A playback parks every display period for its viewer, a practice run for its rewind key, and
-  // with run-ahead the window parks the game each time it puts a picture up.
+  // A playback parks every display period for its viewer, a practice run (a replay taken over
+  // included) for its rewind key, and with run-ahead the window parks the game each time it puts
+  // a picture up.
   PracticeRewind rewind;
   const bool viewer = playing(r.options);
   if (viewer || options.practice || options.run_ahead > 0)
     hooks.parked = [&w, &rewind, viewer, practice = options.practice](Run& run) {
       if (w.ahead.wanted) run_ahead(w.ahead, run);
-      else if (viewer) viewer_parked(*w.host, run);
-      else if (practice) window_parked(*w.host, run, rewind);
+      else if (viewer && !run.replay.taken_over) viewer_parked(*w.host, run);
+      else if (practice || run.replay.taken_over) window_parked(*w.host, run, rewind);
     };
   return run(r, hooks);
 }

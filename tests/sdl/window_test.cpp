@@ -1314,8 +1314,9 @@ TEST_F(WindowReplay, TakingOverAReplayLetsThePlayerPlayOnAndTheSavedGameHoldsBot
 
 // A replay taken over becomes a practice run: its recording (--record's file, and F5's) is marked
 // as practice with the level and men a game starts with, since the replay was none, and plays back
-// to the state the window's run ended in, a game begun after the take-over included. It scored
-// above the player's best, yet VORMIX.EXE's best stays, and the closing notice says so.
+// to the state the window's run ended in, a game begun after the take-over and a return with the
+// rewind key included. It scored above the player's best, yet VORMIX.EXE's best stays, and the
+// closing notice says so.
 TEST_F(WindowReplay, ARunTakenOverIsAPracticeRunThatPlaysBackAndKeepsNoBestScore) {
   fs::create_directories(data());
   std::ofstream(data() / "VORMIX.EXE", std::ios::binary) << fresh_program_file(0);
@@ -1336,6 +1337,15 @@ TEST_F(WindowReplay, ARunTakenOverIsAPracticeRunThatPlaysBackAndKeepsNoBestScore
   // The hero eats his way to the left once the level tune has played.
   send_key(server->display, XK_Left);
   pause_ms(5000);
+  // Practice's rewind key works from the take-over on.
+  const KeyCode backspace = XKeysymToKeycode(server->display, XK_BackSpace);
+  XTestFakeKeyEvent(server->display, backspace, True, 0);
+  XFlush(server->display);
+  pause_ms(1000);
+  XTestFakeKeyEvent(server->display, backspace, False, 0);
+  XFlush(server->display);
+  send_key(server->display, XK_Up);
+  pause_ms(1000);
   const Replay kept = save(w, 1);
   ASSERT_EQ(end_by_close(w), 0) << read_text(dir / "err.txt");
 
@@ -1344,10 +1354,11 @@ TEST_F(WindowReplay, ARunTakenOverIsAPracticeRunThatPlaysBackAndKeepsNoBestScore
   const Replay r = read_replay(recorded);
   EXPECT_EQ(r.practice, (PracticeStart{1, 3}));
   EXPECT_EQ(kept.practice, (PracticeStart{1, 3}));
-  EXPECT_TRUE(r.rewinds.empty());
+  ASSERT_EQ(r.rewinds.size(), 1u) << text;
+  EXPECT_GT(r.rewinds[0].at, r.rewinds[0].to + 90) << text;
   size_t keys = 0;
   for (const ReplayEvent& e : r.events) keys += e.kind == platform::InputEvent::Kind::key;
-  EXPECT_EQ(keys, 2u) << "the player's 1 and Left";
+  EXPECT_EQ(keys, 3u) << "the player's 1, Left and Up";
   // Its final state is the window's: played back with the practice mark, the run ends there.
   EXPECT_EQ(play_headless(recorded), 0);
   EXPECT_NE(read_text(dir / "headless.out").find("A replay of a practice run"), std::string::npos)
