@@ -35,25 +35,13 @@ testing::ScratchDir* scratch = nullptr;
 class ScreenParts : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    scratch = new testing::ScratchDir("screen-parts");
-    server = new testing::XServer;
-    if (!server->start(scratch->path)) {
-      server->stop();
-      delete server;
-      server = nullptr;
-      return;
-    }
+    testing::start_suite_server(server, scratch, "screen-parts");
+    if (server == nullptr) return;
     ::setenv("DISPLAY", server->display_name.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");
   }
-  static void TearDownTestSuite() {
-    if (server != nullptr) server->stop();
-    delete server;
-    server = nullptr;
-    delete scratch;
-    scratch = nullptr;
-  }
+  static void TearDownTestSuite() { testing::stop_suite_server(server, scratch); }
 
  protected:
   void SetUp() override {

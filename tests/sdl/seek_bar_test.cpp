@@ -231,21 +231,9 @@ std::vector<Landing> landings(const std::string& err) {
 class SeekBarWindow : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    scratch = new testing::ScratchDir("seek-bar");
-    server = new testing::XServer;
-    if (!server->start(scratch->path)) {
-      server->stop();
-      delete server;
-      server = nullptr;
-    }
+    testing::start_suite_server(server, scratch, "seek-bar");
   }
-  static void TearDownTestSuite() {
-    if (server != nullptr) server->stop();
-    delete server;
-    server = nullptr;
-    delete scratch;
-    scratch = nullptr;
-  }
+  static void TearDownTestSuite() { testing::stop_suite_server(server, scratch); }
 
  protected:
   void SetUp() override {

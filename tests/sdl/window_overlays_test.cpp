@@ -119,21 +119,9 @@ LinePattern line_pattern(const testing::WindowPixels& wp, const Rect& r) {
 class WindowOverlays : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    scratch = new testing::ScratchDir("window-overlays");
-    server = new testing::XServer;
-    if (!server->start(scratch->path)) {
-      server->stop();
-      delete server;
-      server = nullptr;
-    }
+    testing::start_suite_server(server, scratch, "window-overlays");
   }
-  static void TearDownTestSuite() {
-    if (server != nullptr) server->stop();
-    delete server;
-    server = nullptr;
-    delete scratch;
-    scratch = nullptr;
-  }
+  static void TearDownTestSuite() { testing::stop_suite_server(server, scratch); }
 
  protected:
   void SetUp() override {

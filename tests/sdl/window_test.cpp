@@ -277,22 +277,10 @@ std::vector<Note> notes_in(const std::vector<int16_t>& s) {
 class WindowRun : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    scratch = new testing::ScratchDir("window");
+    testing::start_suite_server(server, scratch, "window");
     work = scratch->path;
-    server = new XServer;
-    if (!server->start(work)) {
-      server->stop();
-      delete server;
-      server = nullptr;
-    }
   }
-  static void TearDownTestSuite() {
-    if (server != nullptr) server->stop();
-    delete server;
-    server = nullptr;
-    delete scratch;
-    scratch = nullptr;
-  }
+  static void TearDownTestSuite() { testing::stop_suite_server(server, scratch); }
 
  protected:
   void SetUp() override {

@@ -79,6 +79,26 @@ struct XServer {
   }
 };
 
+// A test suite's X server, with its logs in a scratch folder of the suite's own: started in its
+// SetUpTestSuite, stopped in its TearDownTestSuite. `server` stays null where Xvfb cannot start,
+// and the suite's tests skip.
+inline void start_suite_server(XServer*& server, ScratchDir*& scratch, const std::string& name) {
+  scratch = new ScratchDir(name);
+  server = new XServer;
+  if (server->start(scratch->path)) return;
+  server->stop();
+  delete server;
+  server = nullptr;
+}
+
+inline void stop_suite_server(XServer*& server, ScratchDir*& scratch) {
+  if (server != nullptr) server->stop();
+  delete server;
+  server = nullptr;
+  delete scratch;
+  scratch = nullptr;
+}
+
 // The mapped top-level window whose title starts with `title`, within `ms`.
 inline std::optional<Window> find_window(Display* d, const std::string& title, int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
